@@ -1,0 +1,71 @@
+// DecryptBuffer against OpenSSL's Blowfish ECB decryption over the same amount of data.
+// The two read the halves of a block in opposite byte orders, so their outputs differ; only
+// the throughput is compared.
+#include <benchmark/benchmark.h>
+#include <openssl/blowfish.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "cipher/blowfish.h"
+
+namespace {
+
+constexpr std::size_t DATA_SIZE = 16u << 20;
+constexpr std::size_t CHUNK_SIZE = 256;
+constexpr std::uint8_t KEY[16] = {'B', 'e', 'n', 'c', 'h', 'm', 'a', 'r',
+                                  'k', 0x80, 0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6};
+
+std::vector<std::uint8_t> RandomData() {
+  std::vector<std::uint8_t> data(DATA_SIZE);
+  std::mt19937 random(12345);
+  for (auto& b : data) {
+    b = static_cast<std::uint8_t>(random());
+  }
+  return data;
+}
+
+// The way extraction calls it: in place, one 256-byte chunk after the other.
+void BM_BlowfishDecryptBufferChunks256(benchmark::State& state) {
+  kovessa::BlowfishContext context;
+  kovessa::BlowfishSetKey(context, KEY, sizeof KEY);
+  std::vector<std::uint8_t> data = RandomData();
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < DATA_SIZE; at += CHUNK_SIZE) {
+      kovessa::DecryptBuffer(context, data.data() + at, data.data() + at, CHUNK_SIZE);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DATA_SIZE));
+}
+BENCHMARK(BM_BlowfishDecryptBufferChunks256);
+
+void BM_BlowfishDecryptBufferLarge(benchmark::State& state) {
+  kovessa::BlowfishContext context;
+  kovessa::BlowfishSetKey(context, KEY, sizeof KEY);
+  std::vector<std::uint8_t> data = RandomData();
+  for (auto _ : state) {
+    kovessa::DecryptBuffer(context, data.data(), data.data(), DATA_SIZE);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DATA_SIZE));
+}
+BENCHMARK(BM_BlowfishDecryptBufferLarge);
+
+// OpenSSL's ECB call handles one block at a time.
+void BM_BlowfishOpenSslEcbDecrypt(benchmark::State& state) {
+  BF_KEY key;
+  BF_set_key(&key, sizeof KEY, KEY);
+  std::vector<std::uint8_t> data = RandomData();
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < DATA_SIZE; at += 8) {
+      BF_ecb_encrypt(data.data() + at, data.data() + at, &key, BF_DECRYPT);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DATA_SIZE));
+}
+BENCHMARK(BM_BlowfishOpenSslEcbDecrypt);
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The whole container header read into tables: what the extraction walks before any data, and
+// what a listing shows without the container key (names and sizes need only the name key).
+#pragma once
+
+#include <cstdint>
+
+#include "container/container_context.h"
+#include "container/header_cursor.h"
+
+namespace kovessa {
+
+constexpr int NAME_ENTRY_SIZE = 260;
+
+struct StoredFileEntry {
+  char name[NAME_ENTRY_SIZE];  // unscrambled, zero-terminated (an embedded zero ends it early)
+  std::uint16_t nameLength;    // the stored length in bytes, at most 255
+  std::uint32_t size;          // plain stored bytes (the LZSS stream when compressed)
+  std::uint32_t fill;          // bytes that round the size up to whole cipher blocks, 0 to 7
+};
+
+struct ContainerHeader {
+  std::uint16_t flags;
+  bool compressed;
+  char title[256];  // the whole title text, zero-terminated
+  std::uint16_t keyLength;
+  std::int16_t fileCount;
+  StoredFileEntry files[MAX_FILE_COUNT];
+  HeaderCursor data;  // at the first data byte
+};
+
+enum class HeaderStatus {
+  Ok = 0,
+  NoBlock,  // no block is open
+  Damaged,  // the header runs past the block, declares more than 252 files or a negative
+            // count, or a name longer than 255 bytes
+};
+
+// Walks the header of the open "BLOCK0" into `header`, unscrambling names with `nameKey`.
+HeaderStatus ReadContainerHeader(const ContainerContext& context, const char* nameKey, ContainerHeader& header);
+
+}  // namespace kovessa

@@ -1,0 +1,38 @@
+#include "longnames/path_join.h"
+
+#include <cstring>
+
+namespace kovessa {
+
+int EndsWithSeparator(const char* text) {
+  int last = 0;  // 1 while the character read last is a single-byte "\"
+  for (std::size_t i = 0; text[i] != '\0'; ++i) {
+    std::uint8_t byte = static_cast<std::uint8_t>(text[i]);
+    if (IsCp932LeadByte(byte) && text[i + 1] != '\0') {
+      ++i;
+      last = 0;
+    } else {
+      last = byte == '\\';
+    }
+  }
+  return last;
+}
+
+int JoinPath(char* path, const char* directory, const char* name) {
+  std::size_t directoryLength = std::strlen(directory);
+  std::size_t nameLength = std::strlen(name);
+  std::size_t separator = (directoryLength > 0 && !EndsWithSeparator(directory)) ? 1 : 0;
+  if (directoryLength + separator + nameLength >= PATH_BUFFER_SIZE) {
+    path[0] = '\0';
+    return 0;
+  }
+  std::memcpy(path, directory, directoryLength);
+  if (separator) {
+    path[directoryLength] = '\\';
+  }
+  std::memcpy(path + directoryLength + separator, name, nameLength);
+  path[directoryLength + separator + nameLength] = '\0';
+  return 1;
+}
+
+}  // namespace kovessa

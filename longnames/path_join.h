@@ -1,0 +1,28 @@
+// Joining a directory and a file name into a path of at most 259 bytes.
+//
+// Paths are zero-terminated code page 932 byte strings. A byte of 0x81 to 0x9F or 0xE0 to 0xFC
+// begins a two-byte character whose second byte may be 0x5C, so the test for a trailing "\"
+// steps over two-byte characters instead of looking at the last byte alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kovessa {
+
+constexpr std::size_t PATH_BUFFER_SIZE = 260;  // 259 bytes and a terminating zero
+
+constexpr bool IsCp932LeadByte(std::uint8_t byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// 1 when the text's last character is a single-byte "\" (not the second byte of a two-byte
+// character).
+int EndsWithSeparator(const char* text);
+
+// Writes `directory`, a "\" unless the directory already ends in one, and `name` into `path`
+// (PATH_BUFFER_SIZE bytes). An empty directory gives `name` alone, a path relative to the
+// current directory. Returns 1, or 0 when the result would not fit; `path` is then empty.
+int JoinPath(char* path, const char* directory, const char* name);
+
+}  // namespace kovessa

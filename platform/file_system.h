@@ -1,0 +1,67 @@
+// The file seam: every file operation of the core goes through it.
+//
+// Paths are zero-terminated code page 932 byte strings, as the container and the rename list
+// hold them, joined with "\" like Windows paths; a path without a drive or leading "\" is
+// relative to the seam's current directory. Implementations convert at this boundary (UTF-16
+// "W" calls on Windows, UTF-8 on POSIX) and never take a 0x5C trail byte of a two-byte character
+// for a separator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kovessa {
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to `count` bytes at the current position; returns the number read (0 at the end
+  // or on error).
+  virtual std::size_t Read(std::uint8_t* destination, std::size_t count) = 0;
+  // Writes at the current position; returns the number written (fewer on a full disk).
+  virtual std::size_t Write(const std::uint8_t* source, std::size_t count) = 0;
+  // Moves the position to `offset` from the start; returns 1, or 0 on failure.
+  virtual int Seek(std::uint64_t offset) = 0;
+  virtual std::uint64_t Position() = 0;
+  // The file's current length in bytes.
+  virtual std::uint64_t Size() = 0;
+  // Pushes written data to the storage device; returns 1, or 0 on failure.
+  virtual int Flush() = 0;
+  // Closes the file; returns 1, or 0 when data could not be written. Destruction closes too.
+  virtual int Close() = 0;
+};
+
+enum class FileMode {
+  Read,               // existing file, reading
+  CreateWrite,        // create or truncate, writing
+  CreateReadWrite,    // create or truncate, reading and writing
+  ReadWriteExisting,  // existing file, reading and writing, no truncation
+  WriteExisting,      // existing file, writing, no truncation
+  CreateNew,          // new file only, writing; fails when anything exists at the path
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens `path`; a null result means the open failed.
+  virtual std::unique_ptr<File> Open(const char* path, FileMode mode) = 0;
+  // Removes a file; returns 1 on success.
+  virtual int Remove(const char* path) = 0;
+  // 1 when a file (not a directory) exists at `path`.
+  virtual int Exists(const char* path) = 0;
+  // 1 when a directory exists at `path`.
+  virtual int DirectoryExists(const char* path) = 0;
+  // Copies `from` to `to`, refusing when `to` exists; returns 1 on success.
+  virtual int CopyNoReplace(const char* from, const char* to) = 0;
+  // Moves `from` to `to`, refusing when `to` exists; returns 1 on success. Implementations may
+  // copy and remove where the file system cannot rename without replacing.
+  virtual int MoveNoReplace(const char* from, const char* to) = 0;
+  // The current directory, zero-terminated, into `buffer` of `size` bytes; returns 1, or 0 when
+  // it does not fit.
+  virtual int GetCurrentDirectory(char* buffer, std::size_t size) = 0;
+  // Changes the current directory; returns 1 on success.
+  virtual int SetCurrentDirectory(const char* path) = 0;
+};
+
+}  // namespace kovessa

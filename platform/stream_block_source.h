@@ -1,0 +1,27 @@
+// Blocks cut from one raw stream file: "BLOCKn" is the n-th piece of BLOCK_SPAN bytes (the last
+// one holds the rest). A block beyond the end of the file does not exist, except that an empty
+// file still has an empty "BLOCK0".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/block_source.h"
+
+namespace kovessa {
+
+class StreamBlockSource : public BlockSource {
+ public:
+  explicit StreamBlockSource(std::string path);
+  BlockView Acquire(const char* name, const char* type) override;
+  void Release(const BlockView& view) override;
+
+ private:
+  std::string path_;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> open_;
+  std::uint32_t nextHandle_ = 1;
+};
+
+}  // namespace kovessa

@@ -1,0 +1,349 @@
+// Map: path resolution - the File over a shared buffer - tree set-up and faults - the seam's
+// operations.
+#include "platform/test_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "longnames/path_join.h"
+
+namespace kovessa {
+
+namespace {
+
+const char* ModeName(FileMode mode) {
+  switch (mode) {
+    case FileMode::Read:
+      return "Read";
+    case FileMode::CreateWrite:
+      return "CreateWrite";
+    case FileMode::CreateReadWrite:
+      return "CreateReadWrite";
+    case FileMode::ReadWriteExisting:
+      return "ReadWriteExisting";
+    case FileMode::WriteExisting:
+      return "WriteExisting";
+    case FileMode::CreateNew:
+      return "CreateNew";
+  }
+  return "?";
+}
+
+bool Creates(FileMode mode) {
+  return mode == FileMode::CreateWrite || mode == FileMode::CreateReadWrite || mode == FileMode::CreateNew;
+}
+
+bool Writes(FileMode mode) { return mode != FileMode::Read; }
+
+bool Reads(FileMode mode) {
+  return mode == FileMode::Read || mode == FileMode::CreateReadWrite || mode == FileMode::ReadWriteExisting;
+}
+
+std::string FoldCase(const std::string& text) {
+  std::string folded = text;
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    auto byte = static_cast<std::uint8_t>(folded[i]);
+    if (IsCp932LeadByte(byte) && i + 1 < folded.size()) {
+      ++i;
+    } else if (byte >= 'A' && byte <= 'Z') {
+      folded[i] = static_cast<char>(byte - 'A' + 'a');
+    }
+  }
+  return folded;
+}
+
+}  // namespace
+
+class TestFile : public File {
+ public:
+  TestFile(TestFileSystem& fileSystem, std::string path, std::shared_ptr<std::string> data, FileMode mode)
+      : fileSystem_(fileSystem), path_(std::move(path)), data_(std::move(data)), mode_(mode) {
+    ++fileSystem_.openFiles_;
+  }
+  ~TestFile() override { Close(); }
+
+  std::size_t Read(std::uint8_t* destination, std::size_t count) override {
+    std::size_t got = 0;
+    if (open_ && Reads(mode_) && position_ < data_->size()) {
+      got = std::min<std::size_t>(count, data_->size() - static_cast<std::size_t>(position_));
+      std::memcpy(destination, data_->data() + position_, got);
+      position_ += got;
+    }
+    fileSystem_.Note("read " + path_ + " " + std::to_string(got));
+    return got;
+  }
+
+  std::size_t Write(const std::uint8_t* source, std::size_t count) override {
+    std::size_t put = 0;
+    if (open_ && Writes(mode_)) {
+      put = fileSystem_.WriteAllowance(count);
+      if (put > 0) {
+        std::size_t end = static_cast<std::size_t>(position_) + put;
+        if (data_->size() < end) {
+          data_->resize(end, '\0');
+        }
+        std::memcpy(data_->data() + position_, source, put);
+        position_ = end;
+      }
+    }
+    fileSystem_.Note("write " + path_ + " " + std::to_string(put));
+    return put;
+  }
+
+  int Seek(std::uint64_t offset) override {
+    fileSystem_.Note("seek " + path_ + " " + std::to_string(offset));
+    if (!open_ || offset > (std::uint64_t{1} << 32)) {
+      return 0;
+    }
+    position_ = offset;
+    return 1;
+  }
+
+  std::uint64_t Position() override { return position_; }
+  std::uint64_t Size() override { return data_->size(); }
+
+  int Flush() override {
+    fileSystem_.Note("flush " + path_);
+    return open_ ? 1 : 0;
+  }
+
+  int Close() override {
+    if (open_) {
+      open_ = false;
+      --fileSystem_.openFiles_;
+      fileSystem_.Note("close " + path_);
+    }
+    return 1;
+  }
+
+ private:
+  TestFileSystem& fileSystem_;
+  std::string path_;
+  std::shared_ptr<std::string> data_;
+  FileMode mode_;
+  std::uint64_t position_ = 0;
+  bool open_ = true;
+};
+
+TestFileSystem::TestFileSystem(bool ignoreCase) : ignoreCase_(ignoreCase) {
+  current_.drive = 'C';
+  current_.rooted = true;
+}
+
+TestFileSystem::Resolved TestFileSystem::Resolve(const char* path) const {
+  Cp932Path resolved = ResolveCp932Path(current_, SplitCp932Path(path));
+  Resolved result;
+  result.path = FormatCp932Path(resolved);
+  result.key = ignoreCase_ ? FoldCase(result.path) : result.path;
+  result.isRoot = resolved.names.empty();
+  if (!result.isRoot) {
+    resolved.names.pop_back();
+    std::string parent = FormatCp932Path(resolved);
+    result.parentKey = ignoreCase_ ? FoldCase(parent) : parent;
+  }
+  return result;
+}
+
+const TestFileSystem::Node* TestFileSystem::Find(const Resolved& resolved) const {
+  auto found = nodes_.find(resolved.key);
+  return found == nodes_.end() ? nullptr : &found->second;
+}
+
+bool TestFileSystem::IsDirectoryKey(const std::string& key) const {
+  // Roots ("X:\") end in their separator; every other directory is a node.
+  if (!key.empty() && key.back() == '\\' && key.size() == 3) {
+    return true;
+  }
+  auto found = nodes_.find(key);
+  return found != nodes_.end() && found->second.directory;
+}
+
+bool TestFileSystem::MayCreate(const Resolved& resolved) const {
+  return !resolved.isRoot && !refuseAllCreates_ && refusedPaths_.count(resolved.key) == 0 &&
+         refusedDirectories_.count(resolved.parentKey) == 0 && !IsReadOnly(resolved.parentKey) &&
+         IsDirectoryKey(resolved.parentKey);
+}
+
+std::size_t TestFileSystem::WriteAllowance(std::size_t count) {
+  ++writesSeen_;
+  if (failWrite_ > 0 && (writesSeen_ == failWrite_ || (failFromThenOn_ && writesSeen_ > failWrite_))) {
+    return std::min(count, partialBytes_);
+  }
+  return count;
+}
+
+void TestFileSystem::AddDirectory(const char* path) {
+  Cp932Path resolved = ResolveCp932Path(current_, SplitCp932Path(path));
+  Cp932Path partial;
+  partial.drive = resolved.drive;
+  partial.rooted = resolved.rooted;
+  for (const auto& name : resolved.names) {
+    partial.names.push_back(name);
+    std::string text = FormatCp932Path(partial);
+    std::string key = ignoreCase_ ? FoldCase(text) : text;
+    if (nodes_.count(key) == 0) {
+      nodes_[key] = Node{true, text, nullptr};
+    }
+  }
+}
+
+void TestFileSystem::AddFile(const char* path, const std::string& bytes) {
+  Resolved resolved = Resolve(path);
+  Cp932Path parent = ResolveCp932Path(current_, SplitCp932Path(path));
+  if (!parent.names.empty()) {
+    parent.names.pop_back();
+  }
+  AddDirectory(FormatCp932Path(parent).c_str());
+  nodes_[resolved.key] = Node{false, resolved.path, std::make_shared<std::string>(bytes)};
+}
+
+int TestFileSystem::ReadFile(const char* path, std::string& bytes) const {
+  const Node* node = Find(Resolve(path));
+  if (node == nullptr || node->directory) {
+    return 0;
+  }
+  bytes = *node->data;
+  return 1;
+}
+
+std::string TestFileSystem::Contents(const char* path) const {
+  std::string bytes;
+  ReadFile(path, bytes);
+  return bytes;
+}
+
+std::vector<std::string> TestFileSystem::Files() const {
+  std::vector<std::string> files;
+  for (const auto& [key, node] : nodes_) {
+    if (!node.directory) {
+      files.push_back(node.path);
+    }
+  }
+  return files;
+}
+
+void TestFileSystem::FailWrite(int nth, bool fromThenOn, std::size_t partialBytes) {
+  writesSeen_ = 0;
+  failWrite_ = nth;
+  failFromThenOn_ = fromThenOn;
+  partialBytes_ = partialBytes;
+}
+
+void TestFileSystem::RefuseCreate(const char* path) { refusedPaths_.insert(Resolve(path).key); }
+
+void TestFileSystem::RefuseCreatesIn(const char* directory) { refusedDirectories_.insert(Resolve(directory).key); }
+
+void TestFileSystem::MakeReadOnly(const char* directory) { readOnly_.insert(Resolve(directory).key); }
+
+void TestFileSystem::MakeUnreadable(const char* path) { unreadable_.insert(Resolve(path).key); }
+
+void TestFileSystem::VanishAfterOpen(const char* path, int nthOpen) { vanishAfter_[Resolve(path).key] = nthOpen; }
+
+std::unique_ptr<File> TestFileSystem::Open(const char* path, FileMode mode) {
+  Resolved resolved = Resolve(path);
+  std::string entry = std::string("open ") + ModeName(mode) + " " + resolved.path;
+  auto found = nodes_.find(resolved.key);
+  bool exists = found != nodes_.end();
+  if ((exists && found->second.directory) || resolved.isRoot) {
+    Note(entry + " failed");
+    return nullptr;
+  }
+  std::shared_ptr<std::string> data;
+  if (Creates(mode)) {
+    if ((exists && mode == FileMode::CreateNew) || !MayCreate(resolved)) {
+      Note(entry + " failed");
+      return nullptr;
+    }
+    if (exists) {
+      data = found->second.data;
+      data->clear();
+    } else {
+      data = std::make_shared<std::string>();
+      nodes_[resolved.key] = Node{false, resolved.path, data};
+    }
+  } else {
+    if (!exists || (Writes(mode) && IsReadOnly(resolved.parentKey)) ||
+        (Reads(mode) && unreadable_.count(resolved.key) != 0)) {
+      Note(entry + " failed");
+      return nullptr;
+    }
+    data = found->second.data;
+  }
+  Note(entry);
+  auto file = std::make_unique<TestFile>(*this, resolved.path, data, mode);
+  auto vanish = vanishAfter_.find(resolved.key);
+  if (vanish != vanishAfter_.end() && --vanish->second <= 0) {
+    vanishAfter_.erase(vanish);
+    nodes_.erase(resolved.key);
+  }
+  return file;
+}
+
+int TestFileSystem::Remove(const char* path) {
+  Resolved resolved = Resolve(path);
+  const Node* node = Find(resolved);
+  if (node == nullptr || node->directory || IsReadOnly(resolved.parentKey)) {
+    Note("remove " + resolved.path + " failed");
+    return 0;
+  }
+  nodes_.erase(resolved.key);
+  Note("remove " + resolved.path);
+  return 1;
+}
+
+int TestFileSystem::Exists(const char* path) {
+  const Node* node = Find(Resolve(path));
+  return node != nullptr && !node->directory;
+}
+
+int TestFileSystem::DirectoryExists(const char* path) { return IsDirectoryKey(Resolve(path).key); }
+
+int TestFileSystem::CopyNoReplace(const char* from, const char* to) {
+  Resolved source = Resolve(from);
+  Resolved target = Resolve(to);
+  std::string entry = "copy " + source.path + " " + target.path;
+  const Node* node = Find(source);
+  if (node == nullptr || node->directory || Find(target) != nullptr || !MayCreate(target)) {
+    Note(entry + " failed");
+    return 0;
+  }
+  nodes_[target.key] = Node{false, target.path, std::make_shared<std::string>(*node->data)};
+  Note(entry);
+  return 1;
+}
+
+int TestFileSystem::MoveNoReplace(const char* from, const char* to) {
+  Resolved source = Resolve(from);
+  Resolved target = Resolve(to);
+  std::string entry = "move " + source.path + " " + target.path;
+  const Node* node = Find(source);
+  if (node == nullptr || node->directory || Find(target) != nullptr || !MayCreate(target) ||
+      IsReadOnly(source.parentKey)) {
+    Note(entry + " failed");
+    return 0;
+  }
+  Node moved{false, target.path, node->data};
+  nodes_.erase(source.key);
+  nodes_[target.key] = moved;
+  Note(entry);
+  return 1;
+}
+
+int TestFileSystem::GetCurrentDirectory(char* buffer, std::size_t size) {
+  std::string text = FormatCp932Path(current_);
+  if (size == 0 || text.size() >= size) {
+    return 0;
+  }
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return 1;
+}
+
+int TestFileSystem::SetCurrentDirectory(const char* path) {
+  if (!DirectoryExists(path)) {
+    return 0;
+  }
+  current_ = ResolveCp932Path(current_, SplitCp932Path(path));
+  return 1;
+}
+
+}  // namespace kovessa

@@ -1,0 +1,109 @@
+// An in-memory file system for tests, with fault injection in the manner of a test VFS: a
+// countdown that fails the Nth write once or from then on (a full disk), creates refused
+// everywhere, for one path or inside one directory, read-only directories, files that vanish
+// after their Nth open, and a log of every operation so tests can check the exact calls.
+//
+// Paths are resolved like Windows paths (drive letters, "\" or "/", "." and ".."); the root of
+// every drive exists. Names compare byte for byte unless the file system is made to ignore
+// case, as Windows does (ASCII letters only, never the second byte of a two-byte character).
+// An open file keeps its data when the file is removed or vanishes, as on POSIX.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/cp932_path.h"
+#include "platform/file_system.h"
+
+namespace kovessa {
+
+class TestFileSystem : public FileSystem {
+ public:
+  explicit TestFileSystem(bool ignoreCase = false);
+
+  // The tree. AddDirectory and AddFile make missing parent directories.
+  void AddDirectory(const char* path);
+  void AddFile(const char* path, const std::string& bytes);
+  // The file's bytes into `bytes`; 1, or 0 when there is no such file.
+  int ReadFile(const char* path, std::string& bytes) const;
+  // The file's bytes, or "" when there is none.
+  std::string Contents(const char* path) const;
+  // Every file's full path as it was created, in path order.
+  std::vector<std::string> Files() const;
+  // How many File objects are open now.
+  int OpenFileCount() const { return openFiles_; }
+
+  // Faults. Writes are counted (File::Write calls, from 1) from the call that sets the fault.
+  // The failing write writes only `partialBytes` bytes (capped at its count).
+  void FailWrite(int nth, bool fromThenOn = false, std::size_t partialBytes = 0);
+  void RefuseAllCreates(bool refuse = true) { refuseAllCreates_ = refuse; }
+  void RefuseCreate(const char* path);
+  void RefuseCreatesIn(const char* directory);
+  // Inside the directory files cannot be created, opened for writing or removed.
+  void MakeReadOnly(const char* directory);
+  // The file exists but cannot be opened for reading (as a file without read permission).
+  void MakeUnreadable(const char* path);
+  // The file disappears from the tree right after its Nth successful open (from 1).
+  void VanishAfterOpen(const char* path, int nthOpen);
+
+  // The log: "open MODE PATH" ("... failed" when refused), "read PATH COUNT", "write PATH
+  // COUNT" (the count written), "seek PATH OFFSET", "flush PATH", "close PATH", "remove PATH",
+  // "copy FROM TO", "move FROM TO" (with " failed" when refused). Paths are full and resolved.
+  const std::vector<std::string>& Log() const { return log_; }
+  void ClearLog() { log_.clear(); }
+
+  std::unique_ptr<File> Open(const char* path, FileMode mode) override;
+  int Remove(const char* path) override;
+  int Exists(const char* path) override;
+  int DirectoryExists(const char* path) override;
+  int CopyNoReplace(const char* from, const char* to) override;
+  int MoveNoReplace(const char* from, const char* to) override;
+  int GetCurrentDirectory(char* buffer, std::size_t size) override;
+  int SetCurrentDirectory(const char* path) override;
+
+ private:
+  friend class TestFile;
+  struct Node {
+    bool directory = false;
+    std::string path;  // as created
+    std::shared_ptr<std::string> data;
+  };
+  struct Resolved {
+    std::string path;   // full path as written
+    std::string key;    // the same, folded when case is ignored
+    std::string parentKey;
+    bool isRoot = false;
+  };
+
+  Resolved Resolve(const char* path) const;
+  const Node* Find(const Resolved& resolved) const;
+  bool IsDirectoryKey(const std::string& key) const;
+  bool MayCreate(const Resolved& resolved) const;
+  bool IsReadOnly(const std::string& directoryKey) const { return readOnly_.count(directoryKey) != 0; }
+  std::size_t WriteAllowance(std::size_t count);
+  void Note(const std::string& entry) { log_.push_back(entry); }
+
+  bool ignoreCase_;
+  Cp932Path current_;
+  std::map<std::string, Node> nodes_;
+  std::vector<std::string> log_;
+  int openFiles_ = 0;
+
+  int writesSeen_ = 0;
+  int failWrite_ = 0;
+  bool failFromThenOn_ = false;
+  std::size_t partialBytes_ = 0;
+  bool refuseAllCreates_ = false;
+  std::set<std::string> refusedPaths_;
+  std::set<std::string> refusedDirectories_;
+  std::set<std::string> readOnly_;
+  std::set<std::string> unreadable_;
+  std::map<std::string, int> vanishAfter_;  // key -> opens left
+};
+
+}  // namespace kovessa

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Sets up, builds everything and runs every test:
+#   1. the release build and its unit tests;
+#   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. every fuzz target replayed over its corpus, then fuzzed briefly (clang, libFuzzer).
+# FUZZ_SECONDS (default 10) sets the fuzzing time per target; 0 only replays the corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-10}
+
+bash tools/setup.sh
+
+echo "== release build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C build
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== sanitizer build and tests"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVESSA_SANITIZE=ON >/dev/null
+ninja -C build-sanitize
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== fuzz targets"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVESSA_BUILD_FUZZ=ON \
+  -DKOVESSA_BUILD_TESTS=OFF -DKOVESSA_BUILD_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+ninja -C build-fuzz
+for target in $(sed -n 's/^  \([a-z_]*_fuzz\)$/\1/p' fuzz/CMakeLists.txt); do
+  corpus="$root/fuzz/corpus/$target"
+  mkdir -p "$corpus"
+  work=$(mktemp -d)
+  "build-fuzz/fuzz/$target" -runs=0 "$corpus" 2>&1 | tail -n 1
+  if [ "$fuzz_seconds" -gt 0 ]; then
+    "build-fuzz/fuzz/$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" "$corpus" 2>&1 | tail -n 1
+  fi
+  rm -rf "$work"
+done
+echo "== all tests passed"
