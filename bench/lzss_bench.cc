@@ -54,7 +54,7 @@ Bytes MakeTextCorpus(std::size_t size, std::uint32_t seed) {
     std::string word = vocabulary[static_cast<std::size_t>(at - cumulative.begin())];
     if (capital) word[0] = static_cast<char>(word[0] - 'a' + 'A');
     capital = false;
-    const std::uint32_t mark = rng() % 100;
+    const std::uint32_t mark = static_cast<std::uint32_t>(rng() % 100);
     if (mark < 6) {
       word += '.';
       capital = true;

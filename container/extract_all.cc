@@ -39,14 +39,17 @@ class Extraction {
  private:
   // Records a failure; the first one is the one reported.
   void Fail(ExtractFailure failure) {
-    if (summary_.failure == ExtractFailure::None) summary_.failure = failure;
+    if (summary_.failure == ExtractFailure::None) {
+      summary_.failure = failure;
+      summary_.failedName = currentName_;
+    }
   }
   // Passes one file's data: deciphered, the fill dropped, written to `output` when there is
   // one. Returns 0 when the stream fails or a write comes up short: the extraction ends.
   int PassData(const StoredFileEntry& file, FileWriter* output);
   // Decodes the temporary file into the target. Returns 1 when the target was written in full.
   int DecodeIntoTarget();
-  int ExtractFile(StoredFileEntry& file);
+  int ExtractFile(StoredFileEntry& file, const char* storedName);
 
   ContainerContext& context_;
   BlockSource& instance_;
@@ -59,6 +62,7 @@ class Extraction {
   std::uint32_t blockNumber_ = 0;
   std::unique_ptr<File> list_;
   bool usesTemporaryFile_ = false;
+  const char* currentName_ = "";  // the stored name of the file being extracted
 };
 
 int Extraction::PassData(const StoredFileEntry& file, FileWriter* output) {
@@ -100,7 +104,8 @@ int Extraction::DecodeIntoTarget() {
   return 1;
 }
 
-int Extraction::ExtractFile(StoredFileEntry& file) {
+int Extraction::ExtractFile(StoredFileEntry& file, const char* storedName) {
+  currentName_ = storedName;
   char* name = file.name;
   if (!IsWritableFileName(name)) {
     // Never recorded in the rename list (the count left it out): only its data is passed.
@@ -173,7 +178,11 @@ int Extraction::Run() {
 
   cursor_ = header.data;
   for (int i = 0; i < header.fileCount; ++i) {
-    if (!ExtractFile(header.files[i])) {
+    char storedName[NAME_ENTRY_SIZE];
+    std::strcpy(storedName, header.files[i].name);
+    const int goOn = ExtractFile(header.files[i], storedName);
+    currentName_ = "";
+    if (!goOn) {
       break;
     }
   }

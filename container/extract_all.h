@@ -7,6 +7,8 @@
 // file system's current directory, which is removed afterwards, on failure too.
 #pragma once
 
+#include <string>
+
 #include "container/container_context.h"
 #include "platform/block_source.h"
 #include "platform/file_system.h"
@@ -31,6 +33,7 @@ enum class ExtractFailure {
 
 struct ExtractionSummary {
   ExtractFailure failure = ExtractFailure::None;  // the first failure met
+  std::string failedName;                          // the stored name of the file it met, if any
   int written = 0;
   int declined = 0;
   int passedOver = 0;  // neither written nor declined

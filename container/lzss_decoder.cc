@@ -47,7 +47,7 @@ constexpr std::size_t OUTPUT_RUN = 32768;
 constexpr std::size_t OUTPUT_SLACK = 128;  // items write scratch up to 32 bytes past their start
 constexpr std::size_t INPUT_BLOCK = 8192;
 constexpr int LITERAL_BITS = 9;
-constexpr std::uint32_t COPY_BITS = 17;
+constexpr int COPY_BITS = 17;
 constexpr int END_BITS = 13;
 constexpr std::uint32_t LITERAL_SCRATCH_DISTANCE = 1024;
 constexpr int ITEMS_PER_REFILL = 3;  // a refill leaves at least 56 bits, enough for 3 copies
@@ -59,13 +59,14 @@ inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
 }
 
 // Carries out one whole item (never the end item) whose 17 leading bits are `top`: writes it at
-// `out`, whose window position is `position` mod 4096 (both advance), and returns the number of
-// bits it used. Writes its bytes and scratch up to 32 bytes from `out`;
-// nothing reads scratch before a later item has written it properly.
+// `out`, whose window position is `writePosition` mod 4096 (both advance), and returns the
+// number of bits it used. Writes its bytes and scratch up to 32 bytes from `out`; nothing reads
+// scratch before a later item has written it properly.
 inline int ExecuteItem(std::uint32_t top, std::uint8_t*& out, std::uint32_t& writePosition) {
-  // Literal and copy take the same path, chosen by masks rather than by a branch: the kind of
-  // the next item is as good as random. A literal moves 16 bytes of old history (far enough back
-  // to be out of the store buffer) as scratch and then puts its byte in front.
+  // Literal and copy take the same path, chosen by masks rather than by a branch (compilers
+  // turn a plain condition into one): the kind of the next item is as good as random. A literal
+  // moves 16 bytes of old history (far enough back to be out of the store buffer) as scratch and
+  // then puts its byte in front.
   const std::uint32_t isLiteral = top >> 16;
   const std::uint32_t literalMask = 0u - isLiteral;
   const std::uint32_t position = (top >> 4) & POSITION_MASK;
@@ -90,7 +91,7 @@ inline int ExecuteItem(std::uint32_t top, std::uint8_t*& out, std::uint32_t& wri
   out[32 & ~literalMask] = static_cast<std::uint8_t>(top >> 8);
   out += length;
   writePosition += static_cast<std::uint32_t>(length);
-  return static_cast<int>(COPY_BITS - (isLiteral << 3));
+  return COPY_BITS - static_cast<int>(isLiteral << 3);
 }
 
 }  // namespace
@@ -147,7 +148,7 @@ int LzssDecode(ByteSource& input, ByteSink& output, std::uint8_t* window) {
           result = 1;
           break;
         }
-        if (count < static_cast<int>(COPY_BITS)) break;
+        if (count < COPY_BITS) break;
       }
       const int used = ExecuteItem(top, out, writePosition);
       bits <<= used;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "cli/terminal_user.h"
+
+namespace kovessa::cli {
+
+struct ExtractOptions {
+  std::string container;
+  std::string directory;
+  std::string key;  // UTF-8, from -k
+  bool keyGiven = false;
+  std::string keyFile;
+  std::string overwrite;  // "ask", "yes", "no", or empty for the default
+  bool shortNames = false;
+  bool keepList = false;
+  std::string nameKey;
+  bool quiet = false;
+};
+
+// Checks the key, writes every file into the directory under its short name, gives the files
+// their long names and removes the rename list, then prints the files as they lie on disk.
+int RunExtract(const ExtractOptions& options);
+
+}  // namespace kovessa::cli

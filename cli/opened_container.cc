@@ -1,0 +1,51 @@
+#include "cli/opened_container.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/exit_status.h"
+#include "container/name_key.h"
+#include "platform/code_page.h"
+
+namespace kovessa::cli {
+
+OpenedContainer::~OpenedContainer() {
+  if (context) CloseBlock(*context);
+}
+
+int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened) {
+  if (!nameKey.empty() && !IsValidNameKey(nameKey.c_str())) {
+    std::cerr << "kovessa: a name key is exactly 16 printable ASCII characters\n";
+    return EXIT_UNUSABLE;
+  }
+  opened.nameKey = nameKey;
+  if (!nameKey.empty()) opened.context->nameKey = opened.nameKey.c_str();
+  opened.detected = DetectContainer(path);
+  if (opened.detected.error != DetectError::None) {
+    std::cerr << "kovessa: " << opened.detected.message << "\n";
+    return EXIT_UNUSABLE;
+  }
+  if (!OpenBlock(*opened.context, *opened.detected.source, "BLOCK0", BLOCK_TYPE)) {
+    std::cerr << "kovessa: " << path << ": the first block of the container cannot be read\n";
+    return EXIT_UNUSABLE;
+  }
+  return 0;
+}
+
+std::string Printable(const std::string& cp932) {
+  std::string utf8;
+  if (Cp932ToUtf8(cp932, utf8)) return utf8;
+  std::string shown;
+  for (unsigned char c : cp932) {
+    if (c >= 0x20 && c < 0x7F) {
+      shown.push_back(static_cast<char>(c));
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
+}  // namespace kovessa::cli

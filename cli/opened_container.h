@@ -1,0 +1,29 @@
+// A container opened for one command: its block source, its first block open in the context,
+// and the name key to read it with.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "container/container_context.h"
+#include "platform/container_detect.h"
+
+namespace kovessa::cli {
+
+struct OpenedContainer {
+  DetectedContainer detected;
+  std::unique_ptr<ContainerContext> context = std::make_unique<ContainerContext>();
+  std::string nameKey;
+
+  ~OpenedContainer();
+};
+
+// Detects and opens `path` and its "BLOCK0"; `nameKey` empty means the build's. On failure
+// prints the reason and returns EXIT_UNUSABLE; else 0.
+int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened);
+
+// A name of the container (code page 932) as UTF-8 for the terminal; bytes that do not convert
+// are shown as \xNN.
+std::string Printable(const std::string& cp932);
+
+}  // namespace kovessa::cli

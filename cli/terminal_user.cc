@@ -1,0 +1,52 @@
+#include "cli/terminal_user.h"
+
+#include <iostream>
+
+#include "cli/opened_container.h"
+
+namespace kovessa::cli {
+
+std::string HostPath(PosixFileSystem& files, const char* path) {
+  std::string native;
+  if (files.ToNativePath(path, native)) return native;
+  return Printable(path);
+}
+
+int TerminalUser::ConfirmOverwrite(const char* path) {
+  const std::string shown = HostPath(files_, path);
+  int answer = 0;
+  if (policy_ == OverwritePolicy::Yes) {
+    answer = 1;
+  } else if (policy_ == OverwritePolicy::Ask) {
+    progress_.Clear();
+    std::cerr << shown << " exists. Overwrite it? [y/N] " << std::flush;
+    std::string line;
+    answer = ReadAnswerLine(line) && (line == "y" || line == "Y" || line == "yes" || line == "Yes" || line == "YES");
+    if (!StandardInputIsTerminal()) std::cerr << (answer ? "yes" : "no") << "\n";
+  }
+  if (!answer) {
+    kept.push_back(shown);
+    if (!quiet_) {
+      progress_.Clear();
+      std::cerr << "kovessa: kept the existing " << shown << "\n";
+    }
+  }
+  return answer;
+}
+
+void TerminalUser::ReportWrittenFile(const char* path) { written.push_back(HostPath(files_, path)); }
+
+void CollectedRenames::Reset() {
+  names.clear();
+  conflicts.clear();
+  done = false;
+}
+
+void CollectedRenames::AddFile(const char* name) { names.emplace_back(name); }
+
+void CollectedRenames::FileNameConflict(const char* name) {
+  names.emplace_back(name);
+  conflicts.emplace_back(name);
+}
+
+}  // namespace kovessa::cli

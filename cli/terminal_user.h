@@ -1,0 +1,53 @@
+// The extraction's user on a terminal: the overwrite question answered by a policy or from
+// standard input, and the reports of written and renamed files collected for printing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/terminal.h"
+#include "platform/posix_file_system.h"
+#include "platform/user_seam.h"
+
+namespace kovessa::cli {
+
+enum class OverwritePolicy { Ask, Yes, No };
+
+class TerminalUser : public ExtractionUser {
+ public:
+  TerminalUser(PosixFileSystem& files, OverwritePolicy policy, bool quiet, ProgressBar& progress)
+      : files_(files), policy_(policy), quiet_(quiet), progress_(progress) {}
+
+  int ConfirmOverwrite(const char* path) override;
+  void ReportWrittenFile(const char* path) override;
+
+  // Host paths of the written files, in order.
+  std::vector<std::string> written;
+  std::vector<std::string> kept;  // existing files left alone
+
+ private:
+  PosixFileSystem& files_;
+  OverwritePolicy policy_;
+  bool quiet_;
+  ProgressBar& progress_;
+};
+
+// The rename logic's reports: the final names of the files, and the names that had to stay
+// short because their long name was taken.
+class CollectedRenames : public RenameReports {
+ public:
+  void Reset() override;
+  void AddFile(const char* name) override;
+  void FileNameConflict(const char* name) override;
+  void Done() override { done = true; }
+
+  std::vector<std::string> names;      // code page 932, bare names
+  std::vector<std::string> conflicts;  // short names kept
+  bool done = false;
+};
+
+// The host path of a code page 932 path of `files`, or the path made printable when it has
+// none.
+std::string HostPath(PosixFileSystem& files, const char* path);
+
+}  // namespace kovessa::cli
