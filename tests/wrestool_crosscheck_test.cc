@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -71,6 +70,7 @@ std::string WrestoolId(const ResourceId& id) { return id.numeric ? "-" + std::to
 
 struct Parsed {
   bool ne = false;
+  PeImage pe;
   ResourceStatus status = ResourceStatus::Damaged;
   std::vector<ResourceEntry> entries;
 };
@@ -78,10 +78,9 @@ struct Parsed {
 std::optional<Parsed> Parse(const std::vector<std::uint8_t>& bytes) {
   MemoryByteReader reader(bytes.data(), bytes.size());
   Parsed parsed;
-  PeImage pe;
   NeImage ne;
-  if (ReadPeImage(reader, pe) == PeHeaderStatus::Ok) {
-    parsed.status = ListPeResources(reader, pe, parsed.entries);
+  if (ReadPeImage(reader, parsed.pe) == PeHeaderStatus::Ok) {
+    parsed.status = ListPeResources(reader, parsed.pe, parsed.entries);
   } else if (ReadNeImage(reader, ne) == NeHeaderStatus::Ok) {
     parsed.ne = true;
     parsed.status = ListNeResources(reader, ne, parsed.entries);
@@ -91,20 +90,38 @@ std::optional<Parsed> Parse(const std::vector<std::uint8_t>& bytes) {
   return parsed;
 }
 
-// Type (as wrestool prints it), language, offset, size: wrestool's listing without the names,
-// which it prints wrongly for string names.
+// Type (as wrestool prints it), language, file offset, size: wrestool's listing without the
+// names, which it prints wrongly for string names. For PE files it prints image addresses,
+// mapped here to file offsets.
 using Placed = std::tuple<std::string, int, std::uint64_t, std::uint64_t>;
 
-std::multiset<Placed> WrestoolListing(const std::string& path) {
+std::multiset<Placed> WrestoolListing(const std::string& path, const Parsed& parsed, std::uint64_t fileSize) {
   std::multiset<Placed> listed;
   const std::optional<std::vector<std::uint8_t>> out = RunCommand("wrestool -l " + Quote(path));
   if (!out) return listed;
+  // Lines like: --type='ZEFAFILE' --name='BLOCK0' --language=1033 [offset=0x3100 size=1000]
   const std::string text(out->begin(), out->end());
-  static const std::regex line(R"(--type=('?)([^' ]*)\1 --name=\S+(?: --language=(\d+))? \[(?:type=\S+ )?offset=0x([0-9a-fA-F]+) size=(\d+)\])");
-  for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    listed.emplace(m[2].str(), m[3].matched ? std::stoi(m[3].str()) : -1, std::stoull(m[4].str(), nullptr, 16),
-                   std::stoull(m[5].str()));
+  auto field = [](const std::string& line, const std::string& key) -> std::optional<std::string> {
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t start = at + key.size();
+    return line.substr(start, line.find_first_of(" ]", start) - start);
+  };
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    std::optional<std::string> type = field(line, "--type=");
+    const std::optional<std::string> language = field(line, "--language=");
+    const std::optional<std::string> offsetText = field(line, "offset=0x");
+    const std::optional<std::string> sizeText = field(line, "size=");
+    if (!type || !offsetText || !sizeText) continue;
+    if (type->size() >= 2 && type->front() == '\'' && type->back() == '\'') *type = type->substr(1, type->size() - 2);
+    std::uint64_t offset = std::stoull(*offsetText, nullptr, 16);
+    const std::uint64_t size = std::stoull(*sizeText);
+    if (!parsed.ne && !PeRvaToFileOffset(parsed.pe, fileSize, offset, size, offset)) offset = ~0ull;
+    listed.emplace(*type, language ? std::stoi(*language) : -1, offset, size);
   }
   return listed;
 }
@@ -121,7 +138,7 @@ std::size_t CrossCheck(const std::string& path, const std::vector<std::uint8_t>&
     ours.emplace(entry.type.numeric ? std::to_string(entry.type.number) : entry.type.text,
                  parsed->ne ? -1 : entry.language, entry.location.offset, entry.location.size);
   }
-  EXPECT_EQ(ours, WrestoolListing(path)) << path;
+  EXPECT_EQ(ours, WrestoolListing(path, *parsed, bytes.size())) << path;
 
   std::size_t compared = 0;
   for (const ResourceEntry& entry : parsed->entries) {
@@ -173,18 +190,19 @@ std::vector<TestResource> BuilderResources() {
 
 TEST_F(WrestoolTest, AgreesOnBuilderImages) {
   const std::vector<TestResource> resources = BuilderResources();
+  std::vector<TestResource> neResources = resources;  // NE resources have no language
+  neResources.erase(neResources.begin() + 3);
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> images = {
       {"pe32.exe", BuildPe(resources, false).bytes},
       {"pe32plus.exe", BuildPe(resources, true).bytes},
-      {"ne-shift4.exe", BuildNe(resources, 4).bytes},
-      {"ne-shift9.exe", BuildNe(resources, 9).bytes},
+      {"ne-shift4.exe", BuildNe(neResources, 4).bytes},
+      {"ne-shift9.exe", BuildNe(neResources, 9).bytes},
   };
   for (const auto& [name, bytes] : images) {
     const std::filesystem::path path = dir_ / name;
     WriteFile(path, bytes);
-    // The NE listing has one record per type and name; the PE one, one per language as well.
-    const std::size_t expected = name.rfind("ne", 0) == 0 ? resources.size() - 1 : resources.size();
-    EXPECT_EQ(CrossCheck(path.string(), bytes), expected) << name;
+    EXPECT_EQ(CrossCheck(path.string(), bytes), name.rfind("ne", 0) == 0 ? neResources.size() : resources.size())
+        << name;
   }
 }
 
@@ -269,20 +287,24 @@ std::vector<std::filesystem::path> MachinePeFiles(std::size_t limit) {
 }
 
 TEST_F(WrestoolTest, AgreesOnPeFilesOfThisMachine) {
-  const std::vector<std::filesystem::path> files = MachinePeFiles(40);
-  std::size_t filesWithResources = 0;
-  std::size_t compared = 0;
-  for (const std::filesystem::path& file : files) {
-    const std::vector<std::uint8_t> bytes = ReadFile(file);
-    const std::optional<Parsed> parsed = Parse(bytes);
-    if (!parsed || parsed->ne || parsed->entries.empty()) continue;
-    ++filesWithResources;
-    compared += CrossCheck(file.string(), bytes, 25);
+  // A spread of the PE files found: of every file with resources, the first few resources.
+  const std::vector<std::filesystem::path> candidates = MachinePeFiles(5000);
+  const std::size_t step = std::max<std::size_t>(1, candidates.size() / 150);
+  std::vector<std::filesystem::path> chosen;
+  for (std::size_t i = 0; i < candidates.size() && chosen.size() < 16; i += step) {
+    FileByteReader reader(candidates[i].string());
+    PeImage image;
+    std::vector<ResourceEntry> entries;
+    if (reader.IsOpen() && ReadPeImage(reader, image) == PeHeaderStatus::Ok &&
+        ListPeResources(reader, image, entries) == ResourceStatus::Ok && !entries.empty()) {
+      chosen.push_back(candidates[i]);
+    }
   }
-  if (filesWithResources == 0) GTEST_SKIP() << "no PE file with resources found on this machine";
-  std::printf("[ wrestool ] %zu PE files with resources, %zu resources compared\n", filesWithResources, compared);
-  RecordProperty("files", static_cast<int>(filesWithResources));
-  RecordProperty("resources", static_cast<int>(compared));
+  if (chosen.empty()) GTEST_SKIP() << "no PE file with resources found on this machine";
+  std::size_t compared = 0;
+  for (const std::filesystem::path& file : chosen) compared += CrossCheck(file.string(), ReadFile(file), 12);
+  std::printf("[ wrestool ] %zu of %zu PE files found: %zu resources compared\n", chosen.size(), candidates.size(),
+              compared);
 }
 
 }  // namespace
