@@ -1,0 +1,185 @@
+#include "platform/win32_file_system.h"
+
+#include "platform/win32_windows.h"
+
+#include <string>
+
+#include "platform/win32_text.h"
+
+namespace kovessa {
+
+namespace {
+
+class Win32File : public File {
+ public:
+  explicit Win32File(HANDLE handle) : handle_(handle) {}
+  ~Win32File() override { Close(); }
+
+  std::size_t Read(std::uint8_t* destination, std::size_t count) override {
+    std::size_t total = 0;
+    while (handle_ != INVALID_HANDLE_VALUE && total < count) {
+      const DWORD ask = static_cast<DWORD>(count - total > 0x100000 ? 0x100000 : count - total);
+      DWORD got = 0;
+      if (!ReadFile(handle_, destination + total, ask, &got, nullptr) || got == 0) {
+        break;
+      }
+      total += got;
+    }
+    return total;
+  }
+
+  std::size_t Write(const std::uint8_t* source, std::size_t count) override {
+    std::size_t total = 0;
+    while (handle_ != INVALID_HANDLE_VALUE && total < count) {
+      const DWORD ask = static_cast<DWORD>(count - total > 0x100000 ? 0x100000 : count - total);
+      DWORD put = 0;
+      if (!WriteFile(handle_, source + total, ask, &put, nullptr) || put == 0) {
+        break;
+      }
+      total += put;
+    }
+    return total;
+  }
+
+  int Seek(std::uint64_t offset) override {
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(offset);
+    return handle_ != INVALID_HANDLE_VALUE && SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN) ? 1 : 0;
+  }
+
+  std::uint64_t Position() override {
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    LARGE_INTEGER position;
+    if (handle_ == INVALID_HANDLE_VALUE || !SetFilePointerEx(handle_, zero, &position, FILE_CURRENT)) {
+      return 0;
+    }
+    return static_cast<std::uint64_t>(position.QuadPart);
+  }
+
+  std::uint64_t Size() override {
+    LARGE_INTEGER size;
+    if (handle_ == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle_, &size)) {
+      return 0;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  int Flush() override { return handle_ != INVALID_HANDLE_VALUE && FlushFileBuffers(handle_) ? 1 : 0; }
+
+  int Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return 1;
+    }
+    const BOOL closed = CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed ? 1 : 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
+  std::wstring wide;
+  if (!Cp932ToWide(path, wide) || wide.empty()) {
+    return nullptr;
+  }
+  DWORD access = GENERIC_READ;
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case FileMode::Read:
+      break;
+    case FileMode::CreateWrite:
+      access = GENERIC_WRITE;
+      share = FILE_SHARE_READ;
+      disposition = CREATE_ALWAYS;
+      break;
+    case FileMode::CreateReadWrite:
+      access = GENERIC_READ | GENERIC_WRITE;
+      share = FILE_SHARE_READ;
+      disposition = CREATE_ALWAYS;
+      break;
+    case FileMode::ReadWriteExisting:
+      access = GENERIC_READ | GENERIC_WRITE;
+      share = FILE_SHARE_READ;
+      break;
+    case FileMode::WriteExisting:
+      access = GENERIC_WRITE;
+      share = FILE_SHARE_WRITE;
+      break;
+    case FileMode::CreateNew:
+      access = GENERIC_WRITE;
+      share = FILE_SHARE_READ;
+      disposition = CREATE_NEW;
+      break;
+  }
+  HANDLE handle = CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  return std::make_unique<Win32File>(handle);
+}
+
+int Win32FileSystem::Remove(const char* path) {
+  std::wstring wide;
+  return Cp932ToWide(path, wide) && !wide.empty() && DeleteFileW(wide.c_str()) ? 1 : 0;
+}
+
+int Win32FileSystem::Exists(const char* path) {
+  std::wstring wide;
+  if (!Cp932ToWide(path, wide) || wide.empty()) {
+    return 0;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 1 : 0;
+}
+
+int Win32FileSystem::DirectoryExists(const char* path) {
+  std::wstring wide;
+  if (!Cp932ToWide(path, wide) || wide.empty()) {
+    return 0;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
+}
+
+int Win32FileSystem::CopyNoReplace(const char* from, const char* to) {
+  std::wstring wideFrom;
+  std::wstring wideTo;
+  if (!Cp932ToWide(from, wideFrom) || !Cp932ToWide(to, wideTo) || wideFrom.empty() || wideTo.empty()) {
+    return 0;
+  }
+  return CopyFileW(wideFrom.c_str(), wideTo.c_str(), TRUE) ? 1 : 0;
+}
+
+int Win32FileSystem::MoveNoReplace(const char* from, const char* to) {
+  std::wstring wideFrom;
+  std::wstring wideTo;
+  if (!Cp932ToWide(from, wideFrom) || !Cp932ToWide(to, wideTo) || wideFrom.empty() || wideTo.empty()) {
+    return 0;
+  }
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_COPY_ALLOWED) ? 1 : 0;
+}
+
+int Win32FileSystem::GetCurrentDirectory(char* buffer, std::size_t size) {
+  wchar_t wide[MAX_PATH + 1];
+  const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, wide);
+  if (length == 0 || length > MAX_PATH) {
+    if (size > 0) {
+      buffer[0] = '\0';
+    }
+    return 0;
+  }
+  return WideToCp932(wide, buffer, size);
+}
+
+int Win32FileSystem::SetCurrentDirectory(const char* path) {
+  std::wstring wide;
+  return Cp932ToWide(path, wide) && !wide.empty() && SetCurrentDirectoryW(wide.c_str()) ? 1 : 0;
+}
+
+}  // namespace kovessa

@@ -1,0 +1,154 @@
+#include "shell/clean_up.h"
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "longnames/path_join.h"
+#include "longnames/rename_list.h"
+#include "longnames/wipe.h"
+#include "platform/win32_text.h"
+#include "shell/pumping_wait.h"
+#include "shell/shell_state.h"
+
+namespace kovessa {
+
+namespace {
+
+constexpr DWORD RENAME_PROGRAM_CHUNK = 512;
+constexpr DWORD FIXED_DELETE_WAIT = 2000;
+
+std::wstring WithSeparator(std::wstring directory) {
+  if (!directory.empty() && directory.back() != L'\\') {
+    directory.push_back(L'\\');
+  }
+  return directory;
+}
+
+#ifdef KOVESSA_TEST_HOOKS
+bool TestForces16BitHost() {
+  wchar_t value[8];
+  const DWORD length = GetEnvironmentVariableW(L"KOVESSA_TEST_HOST", value, 8);
+  return length == 2 && value[0] == L'1' && value[1] == L'6';
+}
+#endif
+
+}  // namespace
+
+int IsWin32Host() {
+#ifdef KOVESSA_TEST_HOOKS
+  if (TestForces16BitHost()) {
+    return 0;
+  }
+#endif
+  if ((GetVersion() & 0xFFFF) == 0x5F03) {
+    return 1;
+  }
+  wchar_t windowsDirectory[MAX_PATH + 1];
+  const UINT length = GetWindowsDirectoryW(windowsDirectory, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) {
+    return 0;
+  }
+  wchar_t current[MAX_PATH + 1];
+  const DWORD currentLength = GetCurrentDirectoryW(MAX_PATH + 1, current);
+  const std::wstring system32 = WithSeparator(windowsDirectory) + L"system32";
+  if (SetCurrentDirectoryW(system32.c_str())) {
+    if (currentLength > 0 && currentLength <= MAX_PATH) {
+      SetCurrentDirectoryW(current);
+    }
+    return 1;
+  }
+  const std::wstring helper = WithSeparator(windowsDirectory) + L"winhlp32";
+  HANDLE file = CreateFileW(helper.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return 1;
+  }
+  return 0;
+}
+
+void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory) {
+  HRSRC found = FindResourceW(instance, L"RENAME", L"EXEFILE");
+  HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
+  if (loaded == nullptr) {
+    return;
+  }
+  char path[PATH_BUFFER_SIZE];
+  if (!JoinPath(path, directory, RENAME_PROGRAM_NAME)) {
+    return;
+  }
+  auto file = fileSystem.Open(path, FileMode::CreateWrite);
+  if (file == nullptr) {
+    return;
+  }
+  const DWORD size = SizeofResource(instance, found);
+  const auto* data = static_cast<const std::uint8_t*>(LockResource(loaded));
+  if (data == nullptr) {
+    return;
+  }
+  DWORD done = 0;
+  while (size - done > RENAME_PROGRAM_CHUNK) {
+    file->Write(data + done, RENAME_PROGRAM_CHUNK);
+    done += RENAME_PROGRAM_CHUNK;
+  }
+  file->Write(data + done, size - done);
+  file->Close();
+
+  std::wstring program;
+  std::wstring wideDirectory;
+  if (!Cp932ToWide(path, program) || !Cp932ToWide(directory, wideDirectory)) {
+    return;
+  }
+  ShellExecuteW(window, L"open", program.c_str(), wideDirectory.c_str(), wideDirectory.c_str(), SW_SHOWNORMAL);
+}
+
+void DeleteWrittenFiles(HWND window) {
+  const char* directory = mainWindow.targetDirectory;
+  if (mainWindow.win32Host) {
+    char program[PATH_BUFFER_SIZE];
+    std::wstring wideProgram;
+    std::wstring wideDirectory;
+    HANDLE process = nullptr;
+    if (JoinPath(program, directory, RENAME_PROGRAM_NAME) && Cp932ToWide(program, wideProgram) &&
+        Cp932ToWide(directory, wideDirectory)) {
+      const std::wstring parameters = wideDirectory + L" -d";
+      SHELLEXECUTEINFOW execute = {};
+      execute.cbSize = sizeof execute;
+      execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+      execute.hwnd = window;
+      execute.lpVerb = L"open";
+      execute.lpFile = wideProgram.c_str();
+      execute.lpParameters = parameters.c_str();
+      execute.lpDirectory = wideDirectory.c_str();
+      execute.nShow = SW_SHOWNORMAL;
+      if (ShellExecuteExW(&execute)) {
+        process = execute.hProcess;
+      }
+    }
+    PumpingWait(static_cast<short>(FIXED_DELETE_WAIT));
+    if (process != nullptr) {
+      PumpUntilProcessEnds(process, DELETE_MODE_WAIT_LIMIT);
+      CloseHandle(process);
+    }
+    return;
+  }
+  if (mainWindow.fileList == nullptr) {
+    return;
+  }
+  const LRESULT count = SendMessageW(mainWindow.fileList, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageW(mainWindow.fileList, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length < 0 || length >= static_cast<LRESULT>(PATH_BUFFER_SIZE)) {
+      continue;
+    }
+    wchar_t wide[PATH_BUFFER_SIZE];
+    SendMessageW(mainWindow.fileList, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+    char path[PATH_BUFFER_SIZE];
+    if (WideToCp932(wide, path, sizeof path)) {
+      WipeFile(fileSystem, path);
+    }
+  }
+}
+
+}  // namespace kovessa

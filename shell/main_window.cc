@@ -1,0 +1,298 @@
+// Map: window class and window - creation and destruction - painting and input - the unlock
+// command and RunExtraction - the selector's answer - opening a listed file - the procedure.
+#include "shell/main_window.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+
+#include "container/extract_all.h"
+#include "container/title.h"
+#include "longnames/wipe.h"
+#include "platform/win32_text.h"
+#include "resources/resource_ids.h"
+#include "shell/clean_up.h"
+#include "shell/dialogs.h"
+#include "shell/pictures.h"
+#include "shell/pumping_wait.h"
+#include "shell/shell_state.h"
+#include "shell/string_message_box.h"
+#include "shell/window_user.h"
+
+namespace kovessa {
+
+namespace {
+
+constexpr wchar_t CLASS_NAME[] = L"Kovessa";
+constexpr int TITLE_READS = 10;
+constexpr short TITLE_RETRY_WAIT = 500;
+constexpr int FILE_LIST_X = 45;
+constexpr int FILE_LIST_Y = 40;
+constexpr int FILE_LIST_WIDTH = 166;
+constexpr int FILE_LIST_HEIGHT = 150;
+constexpr WPARAM FILE_LIST_EXTENT = 700;
+
+// --- creation and destruction
+
+void OnCreate(HWND window) {
+  MainWindowState& state = mainWindow;
+  state.window = window;
+  state.win32Host = IsWin32Host();
+  state.dirSelMessage = RegisterWindowMessageW(L"DirSelMessage");
+  state.resetMessage = RegisterWindowMessageW(L"RESET_MESSAGE");
+  state.addFileMessage = RegisterWindowMessageW(L"ADDFILE_MESSAGE");
+  state.doneMessage = RegisterWindowMessageW(L"DONE_MESSAGE");
+  state.fileNameConflictMessage = RegisterWindowMessageW(L"FILE_NAME_CONFLICT");
+  state.conflictNoticeShown = 0;
+  state.appInstance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
+  state.targetDirectory = new char[TARGET_DIRECTORY_SIZE]();
+  state.keyBuffer = new char[KEY_BUFFER_BYTES]();
+  state.filesExtracted = 0;
+  state.selectorPending = 0;
+  state.blocks = new Win32BlockSource(state.appInstance);
+  state.picturePalette = BuildPicturePalette(state.appInstance);
+}
+
+void OnDestroy(HWND window) {
+  MainWindowState& state = mainWindow;
+  if (state.filesExtracted &&
+      StringMessageBox(window, IDS_CONFIRM_DELETE, IDS_DELETE_TITLE, MB_ICONQUESTION | MB_YESNO) == IDYES) {
+    DeleteWrittenFiles(window);
+  }
+  RemoveRenameFiles(fileSystem, state.targetDirectory);
+  CloseBlock(container);
+  if (state.picturePalette != nullptr) {
+    DeleteObject(state.picturePalette);
+    state.picturePalette = nullptr;
+  }
+  SecureZeroMemory(state.keyBuffer, KEY_BUFFER_BYTES);
+  WipeContainerKey(container);
+  delete[] state.targetDirectory;
+  delete[] state.keyBuffer;
+  state.targetDirectory = nullptr;
+  state.keyBuffer = nullptr;
+  delete state.blocks;
+  state.blocks = nullptr;
+  PostQuitMessage(0);
+}
+
+// --- the unlock command and the extraction
+
+void UnlockCommand(HWND window) {
+  MainWindowState& state = mainWindow;
+  state.selectorPending = 0;
+  if (!OpenBlock(container, *state.blocks, "BLOCK0", BLOCK_TYPE)) {
+    StringMessageBox(window, IDS_DAMAGED, IDS_ERROR_TITLE, MB_ICONHAND);
+    return;
+  }
+  for (int read = 1; !ReadTitle(container) && read < TITLE_READS; ++read) {
+    PumpingWait(TITLE_RETRY_WAIT);
+  }
+  if (UnlockDialog(window, container.title) != UNLOCK_ACCEPTED) {
+    CloseBlock(container);
+    return;
+  }
+  if (LaunchDirectorySelector(window)) {
+    state.selectorPending = 1;
+    return;
+  }
+  if (DirectoryDialog(window) == 1) {
+    RunExtraction(window);
+  } else {
+    CloseBlock(container);
+  }
+}
+
+// The selector's answer: lParam's low word is a global atom naming the directory.
+void OnDirSelMessage(HWND window, LPARAM lParam) {
+  MainWindowState& state = mainWindow;
+  const ATOM atom = LOWORD(lParam);
+  wchar_t name[TARGET_DIRECTORY_SIZE];
+  const UINT read = GlobalGetAtomNameW(atom, name, TARGET_DIRECTORY_SIZE);
+  if (!state.selectorPending || container.blockHandle == 0) {
+    // Not waited for: the atom is taken out of the table and nothing else happens.
+    if (read != 0) {
+      GlobalDeleteAtom(atom);
+    }
+    return;
+  }
+  state.selectorPending = 0;
+  if (read != 0) {
+    GlobalDeleteAtom(atom);
+    if (WideToCp932(name, state.targetDirectory, TARGET_DIRECTORY_SIZE)) {
+      RunExtraction(window);
+      return;
+    }
+  }
+  if (DirectoryDialog(window) == 1) {
+    RunExtraction(window);
+  } else {
+    CloseBlock(container);
+  }
+}
+
+// --- painting and input
+
+void OnPaint(HWND window) {
+  PaintPicture(window, mainWindow.appInstance, mainWindow.filesExtracted ? L"OPEN" : L"LOCKED",
+               mainWindow.picturePalette);
+}
+
+void OpenListedFile(HWND window) {
+  HWND list = mainWindow.fileList;
+  if (list == nullptr) {
+    return;
+  }
+  const LRESULT index = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  if (index == LB_ERR) {
+    return;
+  }
+  const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length < 0 || length >= TARGET_DIRECTORY_SIZE) {
+    return;
+  }
+  wchar_t wide[TARGET_DIRECTORY_SIZE];
+  SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide));
+  char path[TARGET_DIRECTORY_SIZE];
+  WideToCp932(wide, path, sizeof path);
+  const std::wstring widePath = Cp932ToWideLenient(path);
+  const std::wstring directory = Cp932ToWideLenient(mainWindow.targetDirectory);
+  ShellExecuteW(window, L"open", widePath.c_str(), nullptr, directory.empty() ? nullptr : directory.c_str(),
+                SW_SHOWNORMAL);
+}
+
+void OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  const UINT code = HIWORD(wParam);
+  switch (id) {
+    case IDM_UNLOCK:
+      UnlockCommand(window);
+      break;
+    case IDM_EXIT:
+      exiting = 1;
+      DestroyWindow(window);
+      break;
+    case IDM_ABOUT:
+      AboutDialog(window);
+      break;
+    case IDC_FILELIST:
+      if (code == LBN_DBLCLK && reinterpret_cast<HWND>(lParam) == mainWindow.fileList) {
+        OpenListedFile(window);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+ATOM RegisterMainWindowClass(HINSTANCE instance) {
+  WNDCLASSW windowClass = {};
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = MainWindowProcedure;
+  windowClass.cbClsExtra = 0;
+  windowClass.cbWndExtra = 0;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_KOVESSA));
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  windowClass.lpszMenuName = MAKEINTRESOURCEW(IDM_MAIN);
+  windowClass.lpszClassName = CLASS_NAME;
+  return RegisterClassW(&windowClass);
+}
+
+HWND CreateMainWindow(HINSTANCE instance) {
+  return CreateWindowW(CLASS_NAME, CLASS_NAME, WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                       CW_USEDEFAULT, CW_USEDEFAULT, MAIN_WINDOW_SIZE, MAIN_WINDOW_SIZE, nullptr, nullptr,
+                       instance, nullptr);
+}
+
+void RunExtraction(HWND window) {
+  MainWindowState& state = mainWindow;
+  SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+  state.filesExtracted = 1;
+  if (state.fileList != nullptr) {
+    DestroyWindow(state.fileList);
+  }
+  state.fileList = CreateWindowW(L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_HASSTRINGS,
+                                 FILE_LIST_X, FILE_LIST_Y, FILE_LIST_WIDTH, FILE_LIST_HEIGHT, window,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FILELIST)), state.appInstance,
+                                 nullptr);
+  SendMessageW(state.fileList, LB_SETHORIZONTALEXTENT, FILE_LIST_EXTENT, 0);
+  InvalidateRect(window, nullptr, FALSE);
+
+  MainWindowUser user(window);
+  const int extracted = ExtractAll(container, *state.blocks, fileSystem, user, state.targetDirectory);
+  SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+  if (!extracted) {
+    StringMessageBox(window, IDS_WRITE_FAILED, IDS_WARNING_TITLE, MB_ICONEXCLAMATION);
+    DestroyWindow(state.fileList);
+    state.fileList = nullptr;
+    InvalidateRect(window, nullptr, FALSE);
+  } else if (state.win32Host) {
+    InstallRenameProgram(window, state.appInstance, state.targetDirectory);
+  } else {
+    StringMessageBox(window, IDS_DONE, IDS_DONE_TITLE, MB_ICONINFORMATION);
+    EnableMenuItem(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
+    DrawMenuBar(window);
+  }
+  CloseBlock(container);
+}
+
+LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const MainWindowState& state = mainWindow;
+  // Registered numbers first (they never equal a fixed one); before WM_CREATE they are 0.
+  if (state.dirSelMessage != 0) {
+    if (message == state.dirSelMessage) {
+      OnDirSelMessage(window, lParam);
+      return 0;
+    }
+    if (message == state.resetMessage) {
+      return OnRenameReset(window, message, wParam, lParam);
+    }
+    if (message == state.addFileMessage) {
+      return OnRenameAddFile(window, message, wParam, lParam);
+    }
+    if (message == state.fileNameConflictMessage) {
+      return OnRenameConflict(window, message, wParam, lParam);
+    }
+    if (message == state.doneMessage) {
+      return OnRenameDone(window);
+    }
+  }
+  switch (message) {
+    case WM_CREATE:
+      OnCreate(window);
+      return 0;
+    case WM_DESTROY:
+      OnDestroy(window);
+      return 0;
+    case WM_PAINT:
+      OnPaint(window);
+      return 0;
+    case WM_CLOSE:
+      if (!exiting) {
+        PostMessageW(window, WM_COMMAND, IDM_EXIT, 0);
+      }
+      return 0;
+    case WM_COMMAND:
+      OnCommand(window, wParam, lParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      PostMessageW(window, WM_COMMAND, mainWindow.filesExtracted ? IDM_ABOUT : IDM_UNLOCK, 0);
+      return 0;
+    case WM_ADDPATH: {
+      if (state.fileList != nullptr) {
+        const std::wstring path = Cp932ToWideLenient(reinterpret_cast<const char*>(lParam));
+        SendMessageW(state.fileList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+      }
+      return 0;
+    }
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace kovessa

@@ -1,0 +1,58 @@
+// The rename program's reports, as the main window receives them. Each report names a file by
+// a global atom, which the receiver reads and deletes.
+#include <string>
+
+#include "resources/resource_ids.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
+#include "shell/string_message_box.h"
+
+namespace kovessa {
+
+namespace {
+
+// Adds the atom's name to the file list and deletes the atom; an unreadable atom adds nothing.
+void AddAtomName(LPARAM lParam) {
+  const ATOM atom = LOWORD(lParam);
+  wchar_t name[TARGET_DIRECTORY_SIZE];
+  if (GlobalGetAtomNameW(atom, name, TARGET_DIRECTORY_SIZE) == 0) {
+    return;
+  }
+  if (mainWindow.fileList != nullptr) {
+    SendMessageW(mainWindow.fileList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  }
+  GlobalDeleteAtom(atom);
+}
+
+}  // namespace
+
+LRESULT OnRenameReset(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (mainWindow.fileList != nullptr) {
+    SendMessageW(mainWindow.fileList, LB_RESETCONTENT, 0, 0);
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT OnRenameAddFile(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  AddAtomName(lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT OnRenameConflict(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  AddAtomName(lParam);
+  if (!mainWindow.conflictNoticeShown) {
+    mainWindow.conflictNoticeShown = 1;
+    StringMessageBox(window, IDS_SHORT_NAME, IDS_WARNING_TITLE, MB_ICONINFORMATION);
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT OnRenameDone(HWND window) {
+  StringMessageBox(window, IDS_DONE, IDS_DONE_TITLE, MB_ICONINFORMATION);
+  EnableMenuItem(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
+  DrawMenuBar(window);
+  CloseBlock(container);
+  return 0;
+}
+
+}  // namespace kovessa

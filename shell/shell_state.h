@@ -1,0 +1,52 @@
+// The state of the running program: the one container context, the file seam, and the state of
+// the main window. One set per running instance.
+#pragma once
+
+#include "platform/win32_windows.h"
+
+#include "container/container_context.h"
+#include "platform/win32_block_source.h"
+#include "platform/win32_file_system.h"
+
+namespace kovessa {
+
+// WM_ADDPATH: lParam points to the zero-terminated code page 932 path of a file just written.
+// Sent (never posted) by the extraction, so the text is valid only during the call.
+constexpr UINT WM_ADDPATH = WM_USER + 1;
+
+constexpr int TARGET_DIRECTORY_SIZE = 260;
+constexpr int KEY_BUFFER_BYTES = 32;
+
+struct MainWindowState {
+  HWND window = nullptr;
+  HINSTANCE appInstance = nullptr;
+  HPALETTE picturePalette = nullptr;
+  HWND fileList = nullptr;           // null before the first extraction and after a failed one
+  char* targetDirectory = nullptr;   // TARGET_DIRECTORY_SIZE bytes, "" until a directory is chosen
+  char* keyBuffer = nullptr;         // KEY_BUFFER_BYTES bytes
+  int filesExtracted = 0;
+  int win32Host = 0;
+  int conflictNoticeShown = 0;
+  // Set while the unlock command waits for the external selector's answer; "DirSelMessage" is
+  // acted on only then.
+  int selectorPending = 0;
+  Win32BlockSource* blocks = nullptr;  // the module's own "ZEFAFILE" resources
+
+  // Registered message numbers, in the order they are registered.
+  UINT dirSelMessage = 0;
+  UINT resetMessage = 0;
+  UINT addFileMessage = 0;
+  UINT doneMessage = 0;
+  UINT fileNameConflictMessage = 0;
+};
+
+extern ContainerContext container;
+extern Win32FileSystem fileSystem;
+extern MainWindowState mainWindow;
+extern int exiting;
+
+// Overwrites the key and everything derived from it in the context with zeros: the check
+// block, the packed cipher key and the cipher tables.
+void WipeContainerKey(ContainerContext& context);
+
+}  // namespace kovessa

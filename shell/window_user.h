@@ -1,0 +1,27 @@
+// The extraction's counterpart on Windows: the main window.
+#pragma once
+
+#include "platform/win32_windows.h"
+
+#include <cstddef>
+
+#include "platform/user_seam.h"
+
+namespace kovessa {
+
+constexpr std::size_t OVERWRITE_TEXT_SIZE = 324;
+
+class MainWindowUser : public ExtractionUser {
+ public:
+  explicit MainWindowUser(HWND window) : window_(window) {}
+  // The overwrite question: IDS_OVERWRITE followed by the path, caption IDS_OVERWRITE_TITLE,
+  // Yes and No with the question icon. Only No declines.
+  int ConfirmOverwrite(const char* path) override;
+  // Sends WM_ADDPATH with the path to the window.
+  void ReportWrittenFile(const char* path) override;
+
+ private:
+  HWND window_;
+};
+
+}  // namespace kovessa
