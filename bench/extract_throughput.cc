@@ -3,7 +3,7 @@
 // compressed container) beside deciphering and decoding measured on their own. Medians of
 // several runs; rates in MB/s of file bytes written.
 //
-//   build/bench/extract_throughput [MiB]      (default 64)
+//   build/bench/extract_throughput [MiB [plain]]      (default 64; "plain": uncompressed only)
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
   std::printf("  DecryptBuffer alone           %8.1f MB/s\n", Rate(size, decipherPlain));
   std::printf("  ratio                         %8.2f  (target >= 0.80)\n", decipherPlain / extractPlain);
 
+  if (argc > 2 && std::strcmp(argv[2], "plain") == 0) {
+    std::filesystem::remove_all(directory);
+    return 0;
+  }
   ContainerRecipe packed = plain;
   packed.flags = COMPRESSED_FLAG;
   packed.files = {{"text.txt", text}};

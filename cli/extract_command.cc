@@ -139,6 +139,8 @@ int RunExtract(const ExtractOptions& options) {
   TerminalUser user(files, ChoosePolicy(options.overwrite), options.quiet, progress);
   ExtractionSummary summary;
   const int extracted = ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary);
+  // The open block may now come from `blocks`, which ends with this function.
+  CloseBlock(context);
   progress.Clear();
 
   std::vector<std::string> finalPaths = user.written;

@@ -256,8 +256,8 @@ void Rivet(Canvas& canvas, double cx, double cy, double r) {
 }
 
 // The steel frame of the vault around an opening, used by both the locked and the opened vault.
-// It fills the picture: a raised outer rim, a brushed face with rivets, and a bevel stepping
-// down into the opening. Hinges sit on the left side.
+// It fills the picture: a raised outer rim, a brushed face with a riveted groove, and a raised
+// lip round the opening. The pictures add the hinges on the left.
 constexpr Box kOpening{20, 15, 125, 103};
 
 void DrawFrame(Canvas& canvas) {
@@ -271,14 +271,10 @@ void DrawFrame(Canvas& canvas) {
   // A groove running round the face, halfway between the rim and the opening.
   const Box groove{7, 6, kWidth - 7, kHeight - 4};
   canvas.ForEach(all, [&](double x, double y, Rgb& c) {
-    const Box outer = groove;
     const Box inner{groove.x0 + 1, groove.y0 + 1, groove.x1 - 1, groove.y1 - 1};
-    if (InBox(outer, x, y) && !InBox(inner, x, y)) {
-      const int side = RimSide(outer, x, y, 1.0);
-      c = Times(c, side > 0 ? 0.55 : 1.45);
-    }
+    if (InBox(groove, x, y) && !InBox(inner, x, y)) c = Times(c, RimSide(groove, x, y, 1.0) > 0 ? 0.55 : 1.45);
   });
-  // The bevel down into the opening: the upper and left walls face away from the light.
+  // The lip round the opening, lit on its upper and left sides.
   const Box bevel{kOpening.x0 - 3, kOpening.y0 - 3, kOpening.x1 + 3, kOpening.y1 + 2};
   canvas.Fill(bevel, [&](double x, double y) { return !InBox(kOpening, x, y); }, [&](double x, double y) {
     const double left = x - bevel.x0, top = y - bevel.y0, right = bevel.x1 - x, bottom = bevel.y1 - y;

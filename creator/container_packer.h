@@ -1,0 +1,77 @@
+// Writes a container stream from files on disk without holding any of them whole.
+//
+// Packing takes two passes. Prepare reads every file once to learn its stored size: for a
+// compressed container it encodes each file into one scratch file (the LZSS streams back to
+// back) and keeps each stream's length; otherwise the stored size is the file's size. The header
+// is then known, and with it the size of the whole stream and of every block. WriteStream
+// produces the stream front to back: the header, then each file's stored bytes (from the scratch
+// file or from the file itself), filled to a multiple of 8 and enciphered.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "container/byte_stream.h"
+
+namespace kovessa {
+
+struct PackFile {
+  std::string storedName;  // code page 932, at most 255 bytes
+  std::string path;        // where the bytes are read from
+};
+
+struct PackSettings {
+  std::string banner = "Kovessa self-decrypting container";
+  std::string description = "Made by kovessa pack.";
+  std::string title = "Kovessa";  // code page 932, at most 31 bytes
+  std::string key;                // the key text in code page 932: 1 to 16 bytes, no zero byte
+  std::uint16_t keyLength = 16;   // 1 to 16
+  bool compress = true;
+  std::string nameKey;            // empty: the build's name key
+};
+
+// Reports bytes done of a total, for a progress bar.
+using PackProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+class ContainerPacker {
+ public:
+  ContainerPacker() = default;
+  ~ContainerPacker();
+  ContainerPacker(const ContainerPacker&) = delete;
+  ContainerPacker& operator=(const ContainerPacker&) = delete;
+
+  // Checks the settings and the names, and that the header fits in the first block, without
+  // reading any file. False with `message` when something is refused.
+  bool Check(const PackSettings& settings, const std::vector<PackFile>& files, std::string& message);
+
+  // The first pass (after a successful Check). `scratchPath` is created for a compressed
+  // container and removed by the destructor. False with `message` when a file cannot be read,
+  // the scratch file cannot be written, or a file is too large for the format; `inputFailed`
+  // then tells whether an input (rather than the scratch file) was at fault.
+  bool Prepare(const std::string& scratchPath, std::string& message, bool& inputFailed,
+               const PackProgress& progress = {});
+
+  std::size_t HeaderSize() const { return header_.size(); }
+  std::uint64_t StreamSize() const;
+  const std::vector<std::uint32_t>& StoredSizes() const { return storedSizes_; }
+  // The size of every block of BLOCK_SPAN bytes the stream is cut into (the last holds the rest).
+  std::vector<std::uint32_t> BlockSizes() const;
+
+  // The second pass: the whole stream into `sink`. False with `message` when a file changed since
+  // Prepare, cannot be read, or the sink refuses a write (`inputFailed` tells which).
+  bool WriteStream(ByteSink& sink, std::string& message, bool& inputFailed, const PackProgress& progress = {});
+
+ private:
+  std::vector<std::uint8_t> BuildHeader() const;
+
+  PackSettings settings_;
+  std::vector<PackFile> files_;
+  std::vector<std::uint32_t> storedSizes_;
+  std::vector<std::uint8_t> header_;
+  std::string scratchPath_;
+  bool prepared_ = false;
+};
+
+}  // namespace kovessa

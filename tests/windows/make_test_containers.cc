@@ -1,0 +1,109 @@
+// Writes the containers of the end-to-end tests of Kovessa.exe. For each container, a folder
+// OUT/<name> with its blocks (BLOCK0, BLOCK1, ...), the resource script "blocks.rc" that embeds
+// them as "ZEFAFILE" resources, and expected/ with every stored file under its UTF-8 name, in
+// the order of the container (expected/ORDER lists the names).
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "container/container_context.h"
+#include "creator/container_writer.h"
+#include "platform/code_page.h"
+
+namespace {
+
+using kovessa::ContainerFile;
+using kovessa::ContainerRecipe;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> PseudoRandom(std::size_t size, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (auto& byte : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(seed >> 23);
+  }
+  return bytes;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+// `keptBlocks` < 0 keeps every block; otherwise only the first `keptBlocks` are embedded.
+void WriteContainer(const std::filesystem::path& out, const std::string& name, const ContainerRecipe& recipe,
+                    int keptBlocks = -1) {
+  const std::filesystem::path folder = out / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "expected");
+  const auto blocks = kovessa::CutIntoBlocks(kovessa::WriteContainerStream(recipe));
+  std::string script;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (keptBlocks >= 0 && i >= static_cast<std::size_t>(keptBlocks)) {
+      break;
+    }
+    const std::string block = "BLOCK" + std::to_string(i);
+    WriteFile(folder / block, blocks[i]);
+    script += block + " ZEFAFILE \"" + block + "\"\n";
+  }
+  std::ofstream(folder / "blocks.rc") << script;
+  std::string order;
+  for (const ContainerFile& file : recipe.files) {
+    std::string utf8;
+    if (!kovessa::Cp932ToUtf8(file.name, utf8)) {
+      throw std::runtime_error("stored name is not code page 932");
+    }
+    WriteFile(folder / "expected" / utf8, file.data);
+    order += utf8 + "\n";
+  }
+  std::ofstream(folder / "expected" / "ORDER") << order;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_windows_test_containers OUT\n");
+    return 2;
+  }
+  const std::filesystem::path out = argv[1];
+  try {
+    // Compressed, three blocks, names with a 0x5C second byte and half-width katakana, an empty
+    // file; the title is Japanese.
+    ContainerRecipe main;
+    main.flags = kovessa::COMPRESSED_FLAG;
+    main.title = "\x83\x65\x83\x58\x83\x67\x97\x65\x8a\xed";  // "テスト容器"
+    main.key = "Correct Key 16by";
+    main.keyLength = 16;
+    main.files = {
+        {"readme.txt", Bytes("Kovessa end-to-end test.\r\nThe first file of the main container.\r\n")},
+        {"\x95\x5c\x8e\xa6.txt", Bytes(std::string(3000, 'x') + "\x95\x5c\x8e\xa6\r\n")},  // "表示.txt"
+        {"\xc3\xde\xb0\xc0.bin", PseudoRandom(150000, 7)},                                // "ﾃﾞｰﾀ.bin"
+        {"empty.dat", {}},
+    };
+    WriteContainer(out, "main", main);
+
+    // Uncompressed, a short key (five packed bits per byte); its second file runs into BLOCK1,
+    // which the program does not carry.
+    ContainerRecipe broken;
+    broken.title = "Broken";
+    broken.key = "short";
+    broken.keyLength = 5;
+    broken.files = {
+        {"first.txt", Bytes("Written before the missing block.\r\n")},
+        {"second.bin", PseudoRandom(100000, 11)},
+    };
+    WriteContainer(out, "broken", broken, 1);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "make_windows_test_containers: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
