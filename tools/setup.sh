@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nettle-dev libssl-dev zlib1g-dev libcli11-dev
-  clang libclang-rt-14-dev icoutils
+  clang libclang-rt-14-dev icoutils binutils-mingw-w64-x86-64
 )
 
 missing=()

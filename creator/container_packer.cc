@@ -1,0 +1,321 @@
+#include "creator/container_packer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "cipher/blowfish.h"
+#include "cipher/key_check.h"
+#include "container/container_context.h"
+#include "container/name_key.h"
+#include "creator/ecb_encrypt.h"
+#include "creator/lzss_encoder.h"
+#include "creator/name_scramble.h"
+
+namespace kovessa {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;  // a multiple of 8
+constexpr std::uint64_t kMaxStoredSize = 0xFFFFFFF8u;  // rounds up to 8 without overflow
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void PutText(std::vector<std::uint8_t>& out, const std::string& text) {
+  out.push_back(static_cast<std::uint8_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+// Keys the cipher from the key text as the reader will: padded to 16 bytes, then packed.
+void KeyCipher(const PackSettings& settings, BlowfishContext& cipher, std::uint8_t padded[KEY_BUFFER_SIZE]) {
+  char text[KEY_BUFFER_SIZE] = {};
+  std::memcpy(text, settings.key.data(), settings.key.size());
+  PadKey(text);
+  std::memcpy(padded, text, KEY_BUFFER_SIZE);
+  std::uint8_t cipherKey[KEY_BUFFER_SIZE];
+  PackKey(cipherKey, padded, settings.keyLength);
+  BlowfishSetKey(cipher, cipherKey, settings.keyLength);
+  std::memset(text, 0, sizeof text);
+  std::memset(cipherKey, 0, sizeof cipherKey);
+}
+
+// Collects the LZSS stream into the scratch file and counts its bytes.
+class CountingFileSink : public ByteSink {
+ public:
+  explicit CountingFileSink(std::ofstream& out) : out_(out) {}
+  int Write(const std::uint8_t* source, std::size_t count) override {
+    out_.write(reinterpret_cast<const char*>(source), static_cast<std::streamsize>(count));
+    written += count;
+    return out_ ? 1 : 0;
+  }
+  std::uint64_t written = 0;
+
+ private:
+  std::ofstream& out_;
+};
+
+}  // namespace
+
+ContainerPacker::~ContainerPacker() {
+  if (!scratchPath_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(scratchPath_, ignored);
+  }
+}
+
+bool ContainerPacker::Check(const PackSettings& settings, const std::vector<PackFile>& files, std::string& message) {
+  prepared_ = false;
+  if (settings.key.empty() || settings.key.size() > PADDED_KEY_LENGTH) {
+    message = "the key must have 1 to 16 bytes (in code page 932)";
+    return false;
+  }
+  if (settings.key.find('\0') != std::string::npos) {
+    message = "the key must not hold a zero byte";
+    return false;
+  }
+  if (settings.keyLength < 1 || settings.keyLength > MAX_KEY_LENGTH) {
+    message = "the key length must lie in 1 to 16";
+    return false;
+  }
+  if (settings.title.size() > MAX_TITLE_LENGTH) {
+    message = "the title must have at most 31 bytes (in code page 932)";
+    return false;
+  }
+  if (settings.banner.size() > 255 || settings.description.size() > 255) {
+    message = "the banner and the description must have at most 255 bytes";
+    return false;
+  }
+  if (!settings.nameKey.empty() && !IsValidNameKey(settings.nameKey.c_str())) {
+    message = "a name key is exactly 16 printable ASCII bytes";
+    return false;
+  }
+  if (files.empty()) {
+    message = "no files to pack";
+    return false;
+  }
+  if (files.size() > static_cast<std::size_t>(MAX_FILE_COUNT)) {
+    message = "a container holds at most " + std::to_string(MAX_FILE_COUNT) + " files, not " +
+              std::to_string(files.size());
+    return false;
+  }
+  std::uint64_t headerSize = 1 + settings.banner.size() + 2 + 1 + settings.description.size() + 1 +
+                             settings.title.size() + 2 + 2 + 2 + CHECK_BLOCK_LENGTH;
+  for (const PackFile& file : files) {
+    if (file.storedName.empty() || file.storedName.size() > static_cast<std::size_t>(MAX_STORED_NAME_LENGTH)) {
+      message = "a stored name has 1 to 255 bytes";
+      return false;
+    }
+    headerSize += 2 + file.storedName.size() + 4;
+  }
+  if (headerSize > BLOCK_SPAN) {
+    message = "the names are too long together: the header would take " + std::to_string(headerSize) +
+              " bytes, but it must fit in the first block of " + std::to_string(BLOCK_SPAN);
+    return false;
+  }
+  settings_ = settings;
+  files_ = files;
+  return true;
+}
+
+bool ContainerPacker::Prepare(const std::string& scratchPath, std::string& message, bool& inputFailed,
+                              const PackProgress& progress) {
+  inputFailed = false;
+  storedSizes_.clear();
+  std::uint64_t total = 0;
+  std::vector<std::uint64_t> sizes;
+  for (const PackFile& file : files_) {
+    std::error_code error;
+    const std::uint64_t size = std::filesystem::file_size(file.path, error);
+    if (error) {
+      message = file.path + ": cannot be read";
+      inputFailed = true;
+      return false;
+    }
+    if (!settings_.compress && size > kMaxStoredSize) {
+      message = file.path + ": too large; a stored file has less than 4 GiB";
+      inputFailed = true;
+      return false;
+    }
+    sizes.push_back(size);
+    total += size;
+  }
+
+  if (!settings_.compress) {
+    for (std::uint64_t size : sizes) storedSizes_.push_back(static_cast<std::uint32_t>(size));
+  } else {
+    std::ofstream scratch(scratchPath, std::ios::binary | std::ios::trunc);
+    scratchPath_ = scratchPath;
+    if (!scratch) {
+      message = scratchPath + ": cannot be created";
+      return false;
+    }
+    std::vector<std::uint8_t> chunk(kChunk);
+    std::uint64_t done = 0;
+    for (const PackFile& file : files_) {
+      std::ifstream in(file.path, std::ios::binary);
+      if (!in) {
+        message = file.path + ": cannot be read";
+        inputFailed = true;
+        return false;
+      }
+      CountingFileSink sink(scratch);
+      LzssEncoder encoder(sink);
+      while (in) {
+        in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        if (!encoder.Add(chunk.data(), got)) {
+          message = scratchPath + ": cannot be written (is the disk full?)";
+          return false;
+        }
+        done += got;
+        if (progress) progress(done, total);
+      }
+      if (in.bad()) {
+        message = file.path + ": cannot be read";
+        inputFailed = true;
+        return false;
+      }
+      if (!encoder.Finish()) {
+        message = scratchPath + ": cannot be written (is the disk full?)";
+        return false;
+      }
+      if (sink.written > kMaxStoredSize) {
+        message = file.path + ": too large; a stored file has less than 4 GiB";
+        inputFailed = true;
+        return false;
+      }
+      storedSizes_.push_back(static_cast<std::uint32_t>(sink.written));
+    }
+    scratch.close();
+    if (!scratch) {
+      message = scratchPath + ": cannot be written (is the disk full?)";
+      return false;
+    }
+  }
+  header_ = BuildHeader();
+  prepared_ = true;
+  return true;
+}
+
+std::vector<std::uint8_t> ContainerPacker::BuildHeader() const {
+  const char* nameKey = settings_.nameKey.empty() ? BuildNameKey() : settings_.nameKey.c_str();
+  std::vector<std::uint8_t> out;
+  PutText(out, settings_.banner);
+  PutU16(out, settings_.compress ? COMPRESSED_FLAG : 0);
+  PutText(out, settings_.description);
+  PutText(out, settings_.title);
+  PutU16(out, settings_.keyLength);
+  PutU16(out, static_cast<std::uint16_t>(files_.size()));
+  for (const PackFile& file : files_) PutU16(out, static_cast<std::uint16_t>(file.storedName.size()));
+  for (const PackFile& file : files_) {
+    const std::string scrambled = ScrambleName(file.storedName, nameKey);
+    out.insert(out.end(), scrambled.begin(), scrambled.end());
+  }
+  for (std::uint32_t size : storedSizes_) PutU32(out, size);
+  PutU16(out, 0);  // reservedWord
+  BlowfishContext cipher;
+  std::uint8_t padded[KEY_BUFFER_SIZE];
+  KeyCipher(settings_, cipher, padded);
+  std::uint8_t checkBlock[CHECK_BLOCK_LENGTH];
+  EncryptBuffer(cipher, padded, checkBlock, CHECK_BLOCK_LENGTH);
+  std::memset(padded, 0, sizeof padded);
+  out.insert(out.end(), checkBlock, checkBlock + CHECK_BLOCK_LENGTH);
+  return out;
+}
+
+std::uint64_t ContainerPacker::StreamSize() const {
+  std::uint64_t size = header_.size();
+  for (std::uint32_t stored : storedSizes_) size += RoundUpToBlock(stored);
+  return size;
+}
+
+std::vector<std::uint32_t> ContainerPacker::BlockSizes() const {
+  std::vector<std::uint32_t> blocks;
+  std::uint64_t rest = StreamSize();
+  do {
+    const std::uint64_t piece = std::min<std::uint64_t>(rest, BLOCK_SPAN);
+    blocks.push_back(static_cast<std::uint32_t>(piece));
+    rest -= piece;
+  } while (rest > 0);
+  return blocks;
+}
+
+bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& inputFailed,
+                                  const PackProgress& progress) {
+  inputFailed = false;
+  if (!prepared_) {
+    message = "the files were not read yet";
+    return false;
+  }
+  const auto refused = [&]() {
+    message = "the output could not be written (is the disk full?)";
+    return false;
+  };
+  if (!sink.Write(header_.data(), header_.size())) return refused();
+
+  BlowfishContext cipher;
+  std::uint8_t padded[KEY_BUFFER_SIZE];
+  KeyCipher(settings_, cipher, padded);
+  std::memset(padded, 0, sizeof padded);
+
+  const std::uint64_t total = StreamSize();
+  std::uint64_t done = header_.size();
+  std::ifstream scratch;
+  if (settings_.compress) {
+    scratch.open(scratchPath_, std::ios::binary);
+    if (!scratch) {
+      message = scratchPath_ + ": cannot be read back";
+      return false;
+    }
+  }
+  std::vector<std::uint8_t> chunk(kChunk);
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    std::ifstream file;
+    std::ifstream* in = &scratch;
+    if (!settings_.compress) {
+      file.open(files_[i].path, std::ios::binary);
+      in = &file;
+      if (!file) {
+        message = files_[i].path + ": cannot be read";
+        inputFailed = true;
+        return false;
+      }
+    }
+    std::uint64_t rest = storedSizes_[i];
+    while (rest > 0) {
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(rest, chunk.size()));
+      in->read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(piece));
+      if (static_cast<std::size_t>(in->gcount()) != piece) {
+        message = settings_.compress ? scratchPath_ + ": cannot be read back"
+                                     : files_[i].path + ": changed while it was packed (it became shorter)";
+        inputFailed = !settings_.compress;
+        return false;
+      }
+      const std::size_t rounded = RoundUpToBlock(static_cast<std::uint32_t>(piece));
+      std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(piece),
+                chunk.begin() + static_cast<std::ptrdiff_t>(rounded), 0);
+      EncryptBuffer(cipher, chunk.data(), chunk.data(), static_cast<std::uint32_t>(rounded));
+      if (!sink.Write(chunk.data(), rounded)) return refused();
+      rest -= piece;
+      done += rounded;
+      if (progress) progress(done, total);
+    }
+    if (!settings_.compress && in->peek() != std::char_traits<char>::eof()) {
+      message = files_[i].path + ": changed while it was packed (it became longer)";
+      inputFailed = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kovessa

@@ -1,0 +1,424 @@
+// The end-to-end test driver: a console program, run under the same Wine as Kovessa.exe, that
+// works the program as a user would and checks what it shows. The steps come from the command
+// line, one word and its arguments after another:
+//
+//   env NAME VALUE            set an environment variable that the program will inherit
+//   selector PATH | selector-clear
+//                             the external directory selector in HKCR\Orvane\DirSel
+//   start EXE WORKDIR         start the program in WORKDIR and wait for its main window
+//   command unlock|about|exit post the menu command to the main window
+//   click | close             a click on the picture / WM_CLOSE to the main window
+//   dialog CAPTION            wait for a dialog of the program with this caption
+//   set ID TEXT | text ID TEXT
+//                             set / expect the text of a control of that dialog
+//   press ID                  press the button ID of that dialog
+//   box CAPTION TEXT ANSWER   wait for a message box, check its caption and text, answer it
+//                             with ok, yes or no
+//   gone                      wait until that dialog has closed
+//   list ITEM ... .           expect exactly these entries in the file list
+//   list-none                 expect no file list
+//   dblclick INDEX            double-click entry INDEX of the file list
+//   appears CLASS             wait for a window of CLASS (any program) and close it
+//   menu-unlock enabled|grayed
+//   post-dirsel TEXT          post "DirSelMessage" with an atom of TEXT to the main window
+//   atom-gone TEXT            wait until no atom TEXT exists
+//   quiet MS                  for MS milliseconds no dialog of the program may appear
+//   signal FILE               create FILE and wait until someone removes it (screenshots)
+//   exit                      wait for the program to end with exit code 0
+//
+// A text "@NAME" stands for the program's string NAME (IDS_...), "@NAME+more" for it followed
+// by "more". Every wait polls with a generous time limit. On a failure the driver prints what
+// it sees, ends the program and exits with 1.
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD WAIT_LIMIT = 60000;
+constexpr DWORD POLL = 50;
+
+const std::map<std::wstring, std::wstring> STRINGS = {
+    {L"IDS_BAD_KEY", L"不正な暗号鍵です"},
+    {L"IDS_CONFIRM_DELETE", L"復号化したﾌｧｲﾙをﾃﾞｨｽｸから削除しますか?(これらはKovessaの中には残ります｡)"},
+    {L"IDS_WRONG_KEY",
+     L"これはこのﾌｧｲﾙを暗号化するときに使用された暗号鍵ではありません｡(大文字､小文字は異なる文字として扱われます｡)"},
+    {L"IDS_DELETE_TITLE", L"削除の確認"},
+    {L"IDS_ERROR_TITLE", L"ｴﾗｰの通知"},
+    {L"IDS_DAMAGED", L"選択されたﾃﾞｰﾀが読み込めません｡  このﾌｧｲﾙは破壊されていて､修復不版す｡"},
+    {L"IDS_BAD_DIRECTORY", L"このﾃﾞｨﾚｸﾄﾘは正しく表示されていません｡ｷｰﾎﾞｰﾄﾞを使わずに､一覧から選択してください｡"},
+    {L"IDS_WARNING_TITLE", L"警告ﾒｯｾｰｼﾞ"},
+    {L"IDS_OVERWRITE", L"同一名のﾌｧｲﾙが書き込みﾃﾞｨﾚｸﾄﾘに存在します｡上書きしますか?  "},
+    {L"IDS_OVERWRITE_TITLE", L"上書きしますか?"},
+    {L"IDS_DONE", L"Kovessa内のﾌｧｲﾙは復号化されました｡全ﾌｧｲﾙ名が､開いたKovessaｳｨﾝﾄﾞｳ内に表示されています｡"},
+    {L"IDS_DONE_TITLE", L"自己復号化完了"},
+    {L"IDS_WRITE_FAILED",
+     L"指定のﾃﾞｨﾚｸﾄﾘへ書き込めません｡書き込み先のﾄﾞﾗｲﾌﾞがﾘｰﾄﾞｵﾝﾘｰになっているか､ﾃﾞｨｽｸが一杯です｡"},
+    {L"IDS_SHORT_NAME", L"Kovessa内のﾌｧｲﾙと同一名のﾌｧｲﾙが書き込みﾃﾞｨﾚｸﾄﾘに存在します｡\nｼｮｰﾄﾌｧｲﾙ名を作成しました｡"},
+    {L"UNLOCK_CAPTION", L"ﾛｯｸ解除"},
+    {L"DIRECTORY_CAPTION", L"復号化したﾌｧｲﾙの保存ﾃﾞｨﾚｸﾄﾘ選択"},
+    {L"ABOUT_CAPTION", L"Kovessaについて"},
+};
+
+PROCESS_INFORMATION program = {};
+HWND mainWindow = nullptr;
+HWND dialog = nullptr;
+UINT dirSelMessage = 0;
+
+void Print(const std::wstring& text) {
+  const std::wstring line = text + L"\n";
+  const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), utf8.data(), size, nullptr, nullptr);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t buffer[1024] = L"";
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 10000, &result);
+  return buffer;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = L"";
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+struct Found {
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM parameter) {
+  reinterpret_cast<Found*>(parameter)->windows.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows() {
+  Found found;
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&found));
+  return found.windows;
+}
+
+bool OfProgram(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process == program.dwProcessId;
+}
+
+std::vector<HWND> ProgramDialogs() {
+  std::vector<HWND> dialogs;
+  for (HWND window : TopLevelWindows()) {
+    if (OfProgram(window) && IsWindowVisible(window) && ClassOf(window) == L"#32770") {
+      dialogs.push_back(window);
+    }
+  }
+  return dialogs;
+}
+
+BOOL CALLBACK DumpChild(HWND child, LPARAM) {
+  Print(L"    child id " + std::to_wstring(GetDlgCtrlID(child)) + L" class " + ClassOf(child) + L" text [" +
+        WindowText(child) + L"]");
+  return TRUE;
+}
+
+void DumpWindows() {
+  for (HWND window : TopLevelWindows()) {
+    if (OfProgram(window) && IsWindowVisible(window)) {
+      Print(L"  window class " + ClassOf(window) + L" caption [" + WindowText(window) + L"]");
+      EnumChildWindows(window, DumpChild, 0);
+    }
+  }
+}
+
+[[noreturn]] void Fail(const std::wstring& why) {
+  Print(L"FAIL: " + why);
+  DumpWindows();
+  if (program.hProcess != nullptr) {
+    TerminateProcess(program.hProcess, 99);
+  }
+  ExitProcess(1);
+}
+
+std::wstring Resolve(const std::wstring& text) {
+  if (text.empty() || text[0] != L'@') {
+    return text;
+  }
+  const std::size_t plus = text.find(L'+');
+  const std::wstring name = text.substr(1, plus == std::wstring::npos ? std::wstring::npos : plus - 1);
+  auto found = STRINGS.find(name);
+  if (found == STRINGS.end()) {
+    Fail(L"no string named " + name);
+  }
+  return found->second + (plus == std::wstring::npos ? L"" : text.substr(plus + 1));
+}
+
+template <typename Test>
+bool WaitFor(Test test, DWORD limit = WAIT_LIMIT) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (test()) {
+      return true;
+    }
+    if (GetTickCount() - start > limit) {
+      return false;
+    }
+    if (program.hProcess != nullptr && WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0 &&
+        mainWindow != nullptr && !IsWindow(mainWindow)) {
+      // The program ended; only a test that is already true could still pass.
+      return test();
+    }
+    Sleep(POLL);
+  }
+}
+
+HWND FindDialog(const std::wstring& caption, bool messageBox) {
+  for (HWND window : ProgramDialogs()) {
+    const bool isBox = GetDlgItem(window, 0xFFFF) != nullptr;
+    if (WindowText(window) == caption && isBox == messageBox) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+HWND FileList() { return mainWindow != nullptr ? GetDlgItem(mainWindow, 1000) : nullptr; }
+
+std::wstring ListEntry(HWND list, int index) {
+  const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length < 0 || length > 1000) {
+    return L"<bad entry>";
+  }
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!PostMessageW(window, message, wParam, lParam)) {
+    Fail(L"cannot post a message");
+  }
+}
+
+void Start(const std::wstring& exe, const std::wstring& directory) {
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  std::wstring line = L"\"" + exe + L"\"";
+  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(), &startup,
+                      &program)) {
+    Fail(L"cannot start " + exe + L" (error " + std::to_wstring(GetLastError()) + L")");
+  }
+  WaitForInputIdle(program.hProcess, WAIT_LIMIT);
+  const bool found = WaitFor([] {
+    for (HWND window : TopLevelWindows()) {
+      if (OfProgram(window) && ClassOf(window) == L"Kovessa" && IsWindowVisible(window)) {
+        mainWindow = window;
+        return true;
+      }
+    }
+    return false;
+  });
+  if (!found) {
+    Fail(L"the main window did not appear");
+  }
+  if (WindowText(mainWindow) != L"Kovessa") {
+    Fail(L"main window caption [" + WindowText(mainWindow) + L"]");
+  }
+}
+
+WPARAM CommandId(const std::wstring& name) {
+  if (name == L"unlock") return 40001;
+  if (name == L"exit") return 40002;
+  if (name == L"about") return 40003;
+  Fail(L"unknown command " + name);
+}
+
+int Answer(const std::wstring& name) {
+  if (name == L"ok") return IDOK;
+  if (name == L"yes") return IDYES;
+  if (name == L"no") return IDNO;
+  if (name == L"cancel") return IDCANCEL;
+  Fail(L"unknown answer " + name);
+}
+
+}  // namespace
+
+int main() {
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  dirSelMessage = RegisterWindowMessageW(L"DirSelMessage");
+  int i = 1;
+  auto next = [&]() -> std::wstring {
+    if (i >= count) {
+      Fail(L"missing argument");
+    }
+    return words[i++];
+  };
+  while (i < count) {
+    const std::wstring step = next();
+    if (step == L"env") {
+      const std::wstring name = next();
+      const std::wstring value = next();
+      SetEnvironmentVariableW(name.c_str(), value.c_str());
+    } else if (step == L"selector") {
+      const std::wstring path = next();
+      if (RegSetValueW(HKEY_CLASSES_ROOT, L"Orvane\\DirSel", REG_SZ, path.c_str(),
+                       static_cast<DWORD>(path.size() * sizeof(wchar_t))) != ERROR_SUCCESS) {
+        Fail(L"cannot register the selector");
+      }
+    } else if (step == L"selector-clear") {
+      RegDeleteKeyW(HKEY_CLASSES_ROOT, L"Orvane\\DirSel");
+      RegDeleteKeyW(HKEY_CLASSES_ROOT, L"Orvane");
+    } else if (step == L"start") {
+      const std::wstring exe = next();
+      const std::wstring directory = next();
+      Start(exe, directory);
+    } else if (step == L"command") {
+      Post(mainWindow, WM_COMMAND, CommandId(next()), 0);
+    } else if (step == L"click") {
+      Post(mainWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    } else if (step == L"close") {
+      Post(mainWindow, WM_CLOSE, 0, 0);
+    } else if (step == L"dialog") {
+      const std::wstring caption = Resolve(next());
+      if (!WaitFor([&] { return (dialog = FindDialog(caption, false)) != nullptr; })) {
+        Fail(L"no dialog [" + caption + L"]");
+      }
+    } else if (step == L"set") {
+      const int id = std::stoi(next());
+      const std::wstring text = Resolve(next());
+      HWND control = GetDlgItem(dialog, id);
+      if (control == nullptr) {
+        Fail(L"no control " + std::to_wstring(id));
+      }
+      SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    } else if (step == L"text") {
+      const int id = std::stoi(next());
+      const std::wstring text = Resolve(next());
+      const std::wstring shown = WindowText(GetDlgItem(dialog, id));
+      if (shown != text) {
+        Fail(L"control " + std::to_wstring(id) + L" shows [" + shown + L"], expected [" + text + L"]");
+      }
+    } else if (step == L"press") {
+      const int id = std::stoi(next());
+      Post(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    } else if (step == L"box") {
+      const std::wstring caption = Resolve(next());
+      const std::wstring text = Resolve(next());
+      const int answer = Answer(next());
+      HWND box = nullptr;
+      if (!WaitFor([&] { return (box = FindDialog(caption, true)) != nullptr; })) {
+        Fail(L"no message box [" + caption + L"]");
+      }
+      const std::wstring shown = WindowText(GetDlgItem(box, 0xFFFF));
+      if (shown != text) {
+        Fail(L"message box shows [" + shown + L"], expected [" + text + L"]");
+      }
+      Post(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+      if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); })) {
+        Fail(L"the message box did not close");
+      }
+    } else if (step == L"gone") {
+      HWND closing = dialog;
+      if (!WaitFor([&] { return !IsWindow(closing) || !IsWindowVisible(closing); })) {
+        Fail(L"the dialog did not close");
+      }
+    } else if (step == L"list") {
+      std::vector<std::wstring> expected;
+      for (std::wstring item = Resolve(next()); item != L"."; item = Resolve(next())) {
+        expected.push_back(item);
+      }
+      HWND list = FileList();
+      if (list == nullptr) {
+        Fail(L"no file list");
+      }
+      const LRESULT entries = SendMessageW(list, LB_GETCOUNT, 0, 0);
+      if (entries != static_cast<LRESULT>(expected.size())) {
+        for (int k = 0; k < entries; ++k) {
+          Print(L"  entry [" + ListEntry(list, k) + L"]");
+        }
+        Fail(L"the list has " + std::to_wstring(entries) + L" entries, expected " + std::to_wstring(expected.size()));
+      }
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        const std::wstring entry = ListEntry(list, static_cast<int>(k));
+        if (entry != expected[k]) {
+          Fail(L"entry " + std::to_wstring(k) + L" is [" + entry + L"], expected [" + expected[k] + L"]");
+        }
+      }
+    } else if (step == L"list-none") {
+      if (FileList() != nullptr) {
+        Fail(L"the file list is still there");
+      }
+    } else if (step == L"dblclick") {
+      const int index = std::stoi(next());
+      HWND list = FileList();
+      if (list == nullptr) {
+        Fail(L"no file list");
+      }
+      SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+      Post(mainWindow, WM_COMMAND, MAKEWPARAM(1000, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    } else if (step == L"appears") {
+      const std::wstring className = next();
+      HWND found = nullptr;
+      if (!WaitFor([&] { return (found = FindWindowW(className.c_str(), nullptr)) != nullptr; })) {
+        Fail(L"no window of class " + className);
+      }
+      PostMessageW(found, WM_CLOSE, 0, 0);
+    } else if (step == L"menu-unlock") {
+      const std::wstring state = next();
+      const UINT flags = GetMenuState(GetMenu(mainWindow), 40001, MF_BYCOMMAND);
+      const bool grayed = flags != static_cast<UINT>(-1) && (flags & MF_GRAYED) != 0;
+      if (flags == static_cast<UINT>(-1) || grayed != (state == L"grayed")) {
+        Fail(L"the unlock command is not " + state);
+      }
+    } else if (step == L"post-dirsel") {
+      const std::wstring text = next();
+      const ATOM atom = GlobalAddAtomW(text.c_str());
+      Post(mainWindow, dirSelMessage, 0, atom);
+    } else if (step == L"atom-gone") {
+      const std::wstring text = next();
+      if (!WaitFor([&] { return GlobalFindAtomW(text.c_str()) == 0; })) {
+        Fail(L"the atom [" + text + L"] is still there");
+      }
+    } else if (step == L"quiet") {
+      const DWORD limit = static_cast<DWORD>(std::stoul(next()));
+      if (WaitFor([] { return !ProgramDialogs().empty(); }, limit)) {
+        Fail(L"a dialog appeared");
+      }
+    } else if (step == L"signal") {
+      const std::wstring file = next();
+      HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        Fail(L"cannot create " + file);
+      }
+      CloseHandle(handle);
+      if (!WaitFor([&] { return GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES; })) {
+        Fail(L"nobody took the signal " + file);
+      }
+    } else if (step == L"exit") {
+      if (WaitForSingleObject(program.hProcess, WAIT_LIMIT) != WAIT_OBJECT_0) {
+        Fail(L"the program did not end");
+      }
+      DWORD code = 1;
+      GetExitCodeProcess(program.hProcess, &code);
+      if (code != 0) {
+        Fail(L"exit code " + std::to_wstring(code));
+      }
+      CloseHandle(program.hProcess);
+      CloseHandle(program.hThread);
+      program = {};
+      mainWindow = nullptr;
+    } else {
+      Fail(L"unknown step " + step);
+    }
+    Print(L"ok: " + step);
+  }
+  Print(L"PASS");
+  return 0;
+}
