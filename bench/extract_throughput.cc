@@ -34,9 +34,11 @@ class AlwaysOverwrite : public ExtractionUser {
   void ReportWrittenFile(const char*) override {}
 };
 
-double MedianSeconds(int runs, const std::function<void()>& work) {
+double MedianSeconds(int runs, const std::function<void()>& work,
+                     const std::function<void()>& before = [] {}) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
+    before();
     const auto start = std::chrono::steady_clock::now();
     work();
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -65,11 +67,17 @@ double ExtractSeconds(Unlocked& u, const std::filesystem::path& directory, int r
   files.MapDrive('O', directory.string());
   files.SetCurrentDirectory("O:\\");
   AlwaysOverwrite user;
-  return MedianSeconds(runs, [&] {
-    OpenBlock(u.context, u.blocks, "BLOCK0", BLOCK_TYPE);
-    if (!ExtractAll(u.context, u.blocks, files, user, "O:\\")) std::abort();
-    CloseBlock(u.context);
-  });
+  // Each run writes into an empty directory, as an extraction usually does.
+  return MedianSeconds(
+      runs,
+      [&] {
+        OpenBlock(u.context, u.blocks, "BLOCK0", BLOCK_TYPE);
+        if (!ExtractAll(u.context, u.blocks, files, user, "O:\\")) std::abort();
+        CloseBlock(u.context);
+      },
+      [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) std::filesystem::remove(entry.path());
+      });
 }
 
 // Deciphers `stored` the way extraction does, 256 bytes at a time in one buffer.
@@ -101,7 +109,6 @@ int main(int argc, char** argv) {
   std::mt19937 random(42);
   std::vector<std::uint8_t> noise(size);
   for (auto& b : noise) b = static_cast<std::uint8_t>(random());
-  const std::vector<std::uint8_t> text = MakeTextCorpus(size, 7);
 
   ContainerRecipe plain;
   plain.key = "benchmark";
@@ -119,6 +126,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(directory);
     return 0;
   }
+  const std::vector<std::uint8_t> text = MakeTextCorpus(size, 7);
   ContainerRecipe packed = plain;
   packed.flags = COMPRESSED_FLAG;
   packed.files = {{"text.txt", text}};

@@ -11,6 +11,7 @@
 
 #include "bench/text_corpus.h"
 #include "container/block_stream.h"
+#include "container/container_context.h"
 #include "creator/container_writer.h"
 #include "tests/executable_builder.h"
 

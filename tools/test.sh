@@ -18,13 +18,14 @@ ninja -C build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build and tests"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVESSA_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVESSA_SANITIZE=ON \
+  -DKOVESSA_BUILD_WINDOWS=OFF >/dev/null
 ninja -C build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 echo "== fuzz targets"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVESSA_BUILD_FUZZ=ON \
-  -DKOVESSA_BUILD_TESTS=OFF -DKOVESSA_BUILD_BENCH=OFF \
+  -DKOVESSA_BUILD_TESTS=OFF -DKOVESSA_BUILD_BENCH=OFF -DKOVESSA_BUILD_WINDOWS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 ninja -C build-fuzz
 for target in $(sed -n 's/^  \([a-z_]*_fuzz\)$/\1/p' fuzz/CMakeLists.txt); do

@@ -1,0 +1,148 @@
+// Packing 64 MiB of text-like files: the LZSS encoder beside zlib's deflate at level 6 on the
+// same bytes (throughput and ratio, in one run), then `kovessa pack`'s whole path (first pass
+// into the scratch file, second pass enciphering into the rewritten executable) on the same
+// bytes as 16 files. A plain program: prints rates and ratios, best of three runs.
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/text_corpus.h"
+#include "creator/container_packer.h"
+#include "creator/lzss_encoder.h"
+#include "platform/pe_resource_writer.h"
+#include "tests/executable_builder.h"
+
+namespace {
+
+using namespace kovessa;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kCorpusSize = 64u << 20;
+constexpr int kRuns = 3;
+
+class CountingSink : public ByteSink {
+ public:
+  int Write(const std::uint8_t*, std::size_t count) override {
+    bytes += count;
+    return 1;
+  }
+  std::uint64_t bytes = 0;
+};
+
+struct Figure {
+  double seconds = 1e30;
+  std::uint64_t outputBytes = 0;
+};
+
+template <typename Run>
+Figure Best(Run run) {
+  Figure best;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto start = Clock::now();
+    const std::uint64_t out = run();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (seconds < best.seconds) best = {seconds, out};
+  }
+  return best;
+}
+
+std::uint64_t EncodeLzss(const std::vector<std::uint8_t>& corpus) {
+  CountingSink sink;
+  LzssEncoder encoder(sink);
+  for (std::size_t at = 0; at < corpus.size(); at += 65536) {
+    encoder.Add(corpus.data() + at, std::min<std::size_t>(65536, corpus.size() - at));
+  }
+  encoder.Finish();
+  return sink.bytes;
+}
+
+std::uint64_t DeflateZlib(const std::vector<std::uint8_t>& corpus) {
+  z_stream z{};
+  deflateInit(&z, 6);
+  std::vector<std::uint8_t> out(1 << 16);
+  std::uint64_t total = 0;
+  z.next_in = const_cast<Bytef*>(corpus.data());
+  z.avail_in = static_cast<uInt>(corpus.size());
+  int status = Z_OK;
+  do {
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    status = deflate(&z, Z_FINISH);
+    total += out.size() - z.avail_out;
+  } while (status == Z_OK || status == Z_BUF_ERROR);
+  deflateEnd(&z);
+  return total;
+}
+
+double MiBPerSecond(const Figure& f) { return static_cast<double>(kCorpusSize) / (1 << 20) / f.seconds; }
+
+}  // namespace
+
+int main() {
+  const std::vector<std::uint8_t> corpus = MakeTextCorpus(kCorpusSize, 1);
+  const Figure lzss = Best([&] { return EncodeLzss(corpus); });
+  const Figure zlib = Best([&] { return DeflateZlib(corpus); });
+  std::printf("input: %zu MiB of text-like bytes\n", kCorpusSize >> 20);
+  std::printf("LZSS encoder   %8.1f MiB/s  output %5.1f%% of input\n", MiBPerSecond(lzss),
+              100.0 * static_cast<double>(lzss.outputBytes) / kCorpusSize);
+  std::printf("zlib level 6   %8.1f MiB/s  output %5.1f%% of input\n", MiBPerSecond(zlib),
+              100.0 * static_cast<double>(zlib.outputBytes) / kCorpusSize);
+  std::printf("throughput LZSS / zlib-6: %.2f (target at least 0.5)\n", zlib.seconds / lzss.seconds);
+  std::printf("output size LZSS / zlib-6: %.2f\n", static_cast<double>(lzss.outputBytes) / zlib.outputBytes);
+
+  // The whole packing path on the same bytes as 16 files.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kovessa-pack-bench";
+  std::filesystem::create_directories(dir);
+  std::vector<PackFile> files;
+  const std::size_t part = kCorpusSize / 16;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const std::string path = (dir / ("part" + std::to_string(i) + ".txt")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(corpus.data() + i * part), static_cast<std::streamsize>(part));
+    files.push_back({"part" + std::to_string(i) + ".txt", path});
+  }
+  const std::vector<std::uint8_t> stub =
+      testing::BuildPe({{testing::Named("ZEFAFILE"), testing::Named("BLOCK0"), 0, {1, 2, 3}}}, false).bytes;
+  for (bool compress : {true, false}) {
+    std::uint64_t written = 0;
+    const Figure pack = Best([&]() -> std::uint64_t {
+      PackSettings settings;
+      settings.key = "correct horse";
+      settings.compress = compress;
+      ContainerPacker packer;
+      std::string message;
+      bool inputFailed = false;
+      if (!packer.Check(settings, files, message) ||
+          !packer.Prepare((dir / "scratch").string(), message, inputFailed)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 0;
+      }
+      MemoryByteReader reader(stub.data(), stub.size());
+      PeResourceRewriter rewriter;
+      rewriter.Open(reader, message);
+      std::ofstream out(dir / "out.exe", std::ios::binary | std::ios::trunc);
+      rewriter.Begin(out, packer.BlockSizes(), message);
+      struct Sink : ByteSink {
+        PeResourceRewriter& r;
+        explicit Sink(PeResourceRewriter& rewriter) : r(rewriter) {}
+        int Write(const std::uint8_t* data, std::size_t count) override { return r.Write(data, count) ? 1 : 0; }
+      } sink(rewriter);
+      packer.WriteStream(sink, message, inputFailed);
+      rewriter.Finish(message);
+      out.close();
+      written = std::filesystem::file_size(dir / "out.exe");
+      return written;
+    });
+    std::printf("pack, %-13s %8.1f MiB/s of input  executable %5.1f%% of input\n",
+                compress ? "compressed" : "not compressed", MiBPerSecond(pack),
+                100.0 * static_cast<double>(written) / kCorpusSize);
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}
