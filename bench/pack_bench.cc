@@ -94,7 +94,7 @@ int main() {
   std::printf("zlib level 6   %8.1f MiB/s  output %5.1f%% of input\n", MiBPerSecond(zlib),
               100.0 * static_cast<double>(zlib.outputBytes) / kCorpusSize);
   std::printf("throughput LZSS / zlib-6: %.2f (target at least 0.5)\n", zlib.seconds / lzss.seconds);
-  std::printf("output size LZSS / zlib-6: %.2f\n", static_cast<double>(lzss.outputBytes) / zlib.outputBytes);
+  std::printf("output size LZSS / zlib-6: %.2f\n", static_cast<double>(lzss.outputBytes) / static_cast<double>(zlib.outputBytes));
 
   // The whole packing path on the same bytes as 16 files.
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kovessa-pack-bench";

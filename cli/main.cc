@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/extract_command.h"
 #include "cli/info_command.h"
+#include "cli/pack_command.h"
 
 int main(int argc, char** argv) {
   using namespace kovessa::cli;
@@ -48,6 +49,27 @@ int main(int argc, char** argv) {
                              "16 printable ASCII bytes, for containers made with another name key");
   extractCommand->add_flag("-q,--quiet", extract.quiet, "print nothing but errors");
 
+  PackOptions pack;
+  CLI::App* packCommand = app.add_subcommand(
+      "pack",
+      "Write a new self-decrypting executable OUT holding FILE... enciphered under a key: a copy of\n"
+      "the Windows program whose container blocks are replaced. The key is asked twice without echo\n"
+      "when standard input is a terminal. Names and sizes stay readable without the key.");
+  packCommand->add_option("-o,--output", pack.output, "the executable to write")->required();
+  packCommand->add_option("FILE", pack.files, "the files to store (their base names are stored)")->required();
+  CLI::Option* packKeyOption =
+      packCommand->add_option("-k,--key", pack.key, "the key (visible to other users; prefer --key-file)");
+  packKeyOption->excludes(packCommand->add_option("--key-file", pack.keyFile, "read the key from the first line of FILE"));
+  packCommand->add_option("--title", pack.title, "the title shown when the key is asked (at most 31 bytes in code page 932)")
+      ->capture_default_str();
+  packCommand->add_flag("--compress,!--no-compress", pack.compress, "LZSS-compress the files (default: compress)");
+  packCommand->add_option("--key-length", pack.keyLength, "bytes of cipher key, 1 to 16 (4, 5, 7: packed 32, 40, 56 bits)")
+      ->check(CLI::Range(1, 16))
+      ->capture_default_str();
+  packCommand->add_option("--name-key", pack.nameKey, "16 printable ASCII bytes, for a stub built with another name key");
+  packCommand->add_option("--stub", pack.stub, "the Kovessa.exe to copy (default: the one this tool was built with)");
+  packCommand->add_flag("-q,--quiet", pack.quiet, "print nothing but errors");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -55,6 +77,7 @@ int main(int argc, char** argv) {
     return status == 0 ? EXIT_ALL_WRITTEN : EXIT_UNUSABLE;
   }
   if (*infoCommand) return RunInfo(info);
+  if (*packCommand) { pack.keyGiven = packKeyOption->count() > 0; return RunPack(pack); }
   extract.keyGiven = keyOption->count() > 0;
   return RunExtract(extract);
 }

@@ -15,6 +15,7 @@ constexpr std::uint32_t kSectionHeaderSize = 40;
 constexpr std::uint32_t kMaxSections = 96;
 constexpr std::uint32_t kMaxHeaderBytes = 1u << 20;  // headers are read into memory whole
 constexpr std::size_t kMaxResourceEntries = 1u << 18;
+constexpr std::uint64_t kMaxNameUnits = 1u << 22;  // all type, name and language strings together
 constexpr std::size_t kCopyChunk = 64 * 1024;
 constexpr std::uint32_t kDataAlignment = 8;
 constexpr const char kBlockType[] = "ZEFAFILE";
@@ -166,6 +167,8 @@ class TreeReader {
     std::uint16_t units = 0;
     const std::uint32_t offset = field & ~kHighBit;
     if (!Map(offset, 2, at) || !ReadU16At(file_, at, units) || !Map(offset, 2 + 2ull * units, at)) return false;
+    nameUnits_ += units;
+    if (nameUnits_ > kMaxNameUnits) return false;
     std::vector<std::uint8_t> bytes(2u * units);
     if (units != 0 && !file_.Read(at + 2, bytes.data(), bytes.size())) return false;
     for (std::size_t i = 0; i < units; ++i) id.text.push_back(Get16(bytes, 2 * i));
@@ -205,6 +208,7 @@ class TreeReader {
   std::uint32_t root_;
   std::set<std::uint32_t> seen_;
   std::size_t visited_ = 0;
+  std::uint64_t nameUnits_ = 0;
 };
 
 // Sequential output with the checksum kept on the way.
@@ -251,6 +255,10 @@ struct PeResourceRewriter::State {
   std::size_t resourceSection = 0;  // index into sections
   bool inPlace = false;
   bool zeroOldSection = false;
+  // Bytes behind the last section's data (a COFF symbol table, say): they follow the new
+  // section when it is appended, and the symbol table pointer moves with them.
+  std::uint64_t overlayStart = 0;
+  bool moveOverlay = false;
 
   DirectoryHeader rootHeader;
   DirectoryHeader blockTypeHeader;
@@ -356,6 +364,15 @@ StubStatus PeResourceRewriter::Open(ByteReader& stub, std::string& message) {
     }
     s.sections.push_back(section);
   }
+  // The loader wants sections in ascending, non-overlapping image addresses; a rebuilt section
+  // placed behind the last one then cannot be shadowed by another.
+  for (std::size_t i = 1; i < s.sections.size(); ++i) {
+    const Section& before = s.sections[i - 1];
+    const std::uint64_t extent = before.virtualSize != 0 ? before.virtualSize : before.rawSize;
+    if (s.sections[i].virtualAddress < before.virtualAddress + extent) {
+      return damaged("its sections overlap in the image");
+    }
+  }
   bool found = false;
   for (std::size_t i = 0; i < s.sections.size(); ++i) {
     const Section& section = s.sections[i];
@@ -414,11 +431,48 @@ StubStatus PeResourceRewriter::Open(ByteReader& stub, std::string& message) {
     }
     s.kept.push_back(std::move(type));
   }
+  // Resources of an intact image do not share bytes, so together they fit in the file.
+  std::uint64_t keptBytes = 0;
+  for (const TypeNode& type : s.kept) {
+    for (const NameNode& name : type.names) {
+      for (const Leaf& leaf : name.leaves) keptBytes += leaf.size;
+    }
+  }
+  if (keptBytes > s.stubSize) return damaged("its resources claim more bytes than the file holds");
 
-  // Where the new section goes.
+  // Bytes behind the data of every section (an overlay): they can follow a rebuilt section only
+  // when nothing but the symbol table pointer refers to them. Debug directory entries hold file
+  // offsets too; when one points there, the overlay stays where it is.
+  std::uint64_t rawEnd = headersSize;
+  for (const Section& section : s.sections) {
+    if (section.rawSize != 0) {
+      rawEnd = std::max<std::uint64_t>(rawEnd, static_cast<std::uint64_t>(section.rawOffset) + section.rawSize);
+    }
+  }
+  s.overlayStart = rawEnd;
+  s.moveOverlay = rawEnd < s.stubSize;
+  if (s.moveOverlay && directoryCount > 6 && optionalSize >= directoryCountAt + 4 + 8 * 7) {
+    const std::uint32_t debugRva = Get32(s.headers, s.dataDirectories + 48);
+    const std::uint32_t debugSize = Get32(s.headers, s.dataDirectories + 52);
+    std::uint64_t at = 0;
+    if (debugRva != 0 && debugSize != 0) {
+      const std::uint32_t entries = std::min<std::uint32_t>(debugSize / 28, 4096);
+      if (!tree.RvaToFile(debugRva, 28ull * entries, at)) {
+        s.moveOverlay = false;
+      } else {
+        for (std::uint32_t i = 0; i < entries && s.moveOverlay; ++i) {
+          std::uint32_t pointer = 0;
+          if (!ReadU32At(stub, at + 28ull * i + 24, pointer) || pointer >= rawEnd) s.moveOverlay = false;
+        }
+      }
+    }
+  }
+
+  // Where the new section goes: in place when the resource section is the last one.
   const Section& resource = s.sections[s.resourceSection];
-  bool last = resource.virtualAddress == resourceRva && resource.rawSize != 0 &&
-              static_cast<std::uint64_t>(resource.rawOffset) + resource.rawSize == s.stubSize;
+  const std::uint64_t resourceEnd = static_cast<std::uint64_t>(resource.rawOffset) + resource.rawSize;
+  bool last = resource.virtualAddress == resourceRva && resource.rawSize != 0 && resourceEnd == rawEnd &&
+              (rawEnd == s.stubSize || s.moveOverlay);
   for (std::size_t i = 0; i < s.sections.size() && last; ++i) {
     if (i == s.resourceSection) continue;
     const Section& other = s.sections[i];
@@ -428,7 +482,7 @@ StubStatus PeResourceRewriter::Open(ByteReader& stub, std::string& message) {
     }
   }
   const std::uint32_t symbolTable = Get32(s.headers, s.coff + kCoffSymbolTable);
-  if (symbolTable != 0 && symbolTable >= resource.rawOffset) last = false;
+  if (symbolTable != 0 && symbolTable >= resource.rawOffset && symbolTable < rawEnd) last = false;
   s.inPlace = last;
   if (!s.inPlace) {
     if (sectionCount + 1u > kMaxSections) {
@@ -552,11 +606,12 @@ bool PeResourceRewriter::Begin(std::ostream& stream, const std::vector<std::uint
       imageEnd = std::max(imageEnd, static_cast<std::uint64_t>(section.virtualAddress) + extent);
     }
     virtualAddress = AlignUp(imageEnd, s.sectionAlignment);
-    s.newRawOffset = AlignUp(s.stubSize, s.fileAlignment);
+    s.newRawOffset = AlignUp(s.moveOverlay ? s.overlayStart : s.stubSize, s.fileAlignment);
   }
   const std::uint64_t rawSize = AlignUp(end, s.fileAlignment);
   const std::uint64_t imageSize = AlignUp(virtualAddress + end, s.sectionAlignment);
-  if (imageSize > 0xFFFFFFFFu || s.newRawOffset + rawSize > 0xFFFFFFFFu) {
+  const std::uint64_t overlaySize = s.moveOverlay ? s.stubSize - s.overlayStart : 0;
+  if (imageSize > 0xFFFFFFFFu || s.newRawOffset + rawSize + overlaySize > 0xFFFFFFFFu) {
     message = "the executable would be larger than 4 GiB, more than the format allows";
     return false;
   }
@@ -664,6 +719,13 @@ bool PeResourceRewriter::Begin(std::ostream& stream, const std::vector<std::uint
   Set32(headers, s.optional + kOptInitializedData, initialized);
   Set32(headers, s.optional + kOptImageSize, static_cast<std::uint32_t>(imageSize));
   Set32(headers, s.optional + kOptChecksum, 0);
+  if (s.moveOverlay) {
+    const std::uint32_t symbols = Get32(headers, s.coff + kCoffSymbolTable);
+    if (symbols >= s.overlayStart) {
+      Set32(headers, s.coff + kCoffSymbolTable,
+            static_cast<std::uint32_t>(symbols - s.overlayStart + s.newRawOffset + rawSize));
+    }
+  }
   Set32(headers, s.dataDirectories + 16, va);
   Set32(headers, s.dataDirectories + 20, static_cast<std::uint32_t>(end));
 
@@ -678,7 +740,7 @@ bool PeResourceRewriter::Begin(std::ostream& stream, const std::vector<std::uint
     return false;
   };
   if (!out.Put(headers.data(), headers.size())) return fail("the output could not be written");
-  const std::uint64_t copyEnd = s.inPlace ? old.rawOffset : s.stubSize;
+  const std::uint64_t copyEnd = s.inPlace ? old.rawOffset : s.moveOverlay ? s.overlayStart : s.stubSize;
   std::uint64_t zeroFrom = copyEnd;
   std::uint64_t zeroTo = copyEnd;
   if (s.zeroOldSection && old.rawSize != 0) {
@@ -775,6 +837,17 @@ bool PeResourceRewriter::Finish(std::string& message) {
   if (out.position() > end || !out.Zeros(end - out.position())) {
     message = "the output could not be written";
     return false;
+  }
+  if (s.moveOverlay) {
+    std::vector<std::uint8_t> chunk(kCopyChunk);
+    for (std::uint64_t from = s.overlayStart; from < s.stubSize;) {
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(s.stubSize - from, chunk.size()));
+      if (!s.stub->Read(from, chunk.data(), piece) || !out.Put(chunk.data(), piece)) {
+        message = "the stub could not be read, or the output could not be written";
+        return false;
+      }
+      from += piece;
+    }
   }
   const std::uint32_t checksum = out.checksum().Value();
   std::ostream& stream = out.stream();

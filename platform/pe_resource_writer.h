@@ -6,10 +6,13 @@
 // - When the resource section is already the last section of the image and of the file (nothing
 //   after it), it is rebuilt in place: same image address, same file offset, new sizes.
 // - Otherwise (MinGW places .reloc and debug sections after .rsrc) a new last section ".rsrc"
-//   is appended behind everything the file holds, so no address or file offset of the image
-//   changes. The old section keeps its place in the image, is renamed ".oldrsrc" and its bytes
-//   are zeroed: nothing refers to it any more. This needs room for one more section header in
-//   the headers; a stub without it is refused.
+//   is appended behind the data of the last section, so no image address and no file offset of
+//   a section changes. Bytes behind the sections (an overlay, such as the COFF symbol table of an
+//   unstripped MinGW program) move behind the new section, and the symbol table pointer with
+//   them; when a debug directory entry points into the overlay, the overlay stays and the new
+//   section goes behind it. The old section keeps its place in the image, is renamed ".oldrsrc"
+//   and its bytes are zeroed: nothing refers to it any more. This needs room for one more section
+//   header in the headers; a stub without it is refused.
 // Afterwards the header fields that describe the image are made consistent: the number of
 // sections, SizeOfImage, SizeOfInitializedData, the section's sizes, data directory entry 2, and
 // the checksum (recomputed over the whole output).

@@ -93,10 +93,12 @@ void UnlockCommand(HWND window) {
     CloseBlock(container);
     return;
   }
+  // Set before the start: the answer may come while the selector is being started.
+  state.selectorPending = 1;
   if (LaunchDirectorySelector(window)) {
-    state.selectorPending = 1;
     return;
   }
+  state.selectorPending = 0;
   if (DirectoryDialog(window) == 1) {
     RunExtraction(window);
   } else {
@@ -262,6 +264,14 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       return OnRenameDone(window);
     }
   }
+#ifdef KOVESSA_TEST_HOOKS
+  // Test builds tell the end-to-end driver the state of the unlock command, since another
+  // process cannot read this window's menu.
+  static const UINT unlockStateQuery = RegisterWindowMessageW(L"KovessaTestUnlockState");
+  if (message == unlockStateQuery) {
+    return static_cast<LRESULT>(GetMenuState(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND));
+  }
+#endif
   switch (message) {
     case WM_CREATE:
       OnCreate(window);

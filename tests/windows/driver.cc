@@ -19,7 +19,7 @@
 //   list-none                 expect no file list
 //   dblclick INDEX            double-click entry INDEX of the file list
 //   appears CLASS             wait for a window of CLASS (any program) and close it
-//   menu-unlock enabled|grayed
+//   menu-unlock enabled|grayed  the state of the unlock command (test builds of the program)
 //   post-dirsel TEXT          post "DirSelMessage" with an atom of TEXT to the main window
 //   atom-gone TEXT            wait until no atom TEXT exists
 //   quiet MS                  for MS milliseconds no dialog of the program may appear
@@ -177,10 +177,13 @@ bool WaitFor(Test test, DWORD limit = WAIT_LIMIT) {
   }
 }
 
+// A message box is told by its text, a static control of id 0xFFFF.
 HWND FindDialog(const std::wstring& caption, bool messageBox) {
   for (HWND window : ProgramDialogs()) {
-    const bool isBox = GetDlgItem(window, 0xFFFF) != nullptr;
-    if (WindowText(window) == caption && isBox == messageBox) {
+    if (messageBox && GetDlgItem(window, 0xFFFF) == nullptr) {
+      continue;
+    }
+    if (WindowText(window) == caption) {
       return window;
     }
   }
@@ -253,6 +256,8 @@ int main() {
   int count = 0;
   wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
   dirSelMessage = RegisterWindowMessageW(L"DirSelMessage");
+  // Every run starts without a selector; the step "selector" names one.
+  RegDeleteKeyW(HKEY_CLASSES_ROOT, L"Orvane\\DirSel");
   int i = 1;
   auto next = [&]() -> std::wstring {
     if (i >= count) {
@@ -334,7 +339,12 @@ int main() {
       for (std::wstring item = Resolve(next()); item != L"."; item = Resolve(next())) {
         expected.push_back(item);
       }
-      HWND list = FileList();
+      // The list fills while the program works: wait until it holds as many entries.
+      HWND list = nullptr;
+      WaitFor([&] {
+        list = FileList();
+        return list != nullptr && SendMessageW(list, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(expected.size());
+      });
       if (list == nullptr) {
         Fail(L"no file list");
       }
@@ -371,10 +381,14 @@ int main() {
       }
       PostMessageW(found, WM_CLOSE, 0, 0);
     } else if (step == L"menu-unlock") {
+      // Another process cannot read the window's menu; test builds of the program answer
+      // this registered message with the state of the unlock command.
       const std::wstring state = next();
-      const UINT flags = GetMenuState(GetMenu(mainWindow), 40001, MF_BYCOMMAND);
-      const bool grayed = flags != static_cast<UINT>(-1) && (flags & MF_GRAYED) != 0;
-      if (flags == static_cast<UINT>(-1) || grayed != (state == L"grayed")) {
+      DWORD_PTR flags = static_cast<DWORD_PTR>(-1);
+      SendMessageTimeoutW(mainWindow, RegisterWindowMessageW(L"KovessaTestUnlockState"), 0, 0, SMTO_ABORTIFHUNG,
+                          10000, &flags);
+      const bool grayed = (flags & MF_GRAYED) != 0;
+      if (static_cast<UINT>(flags) == static_cast<UINT>(-1) || grayed != (state == L"grayed")) {
         Fail(L"the unlock command is not " + state);
       }
     } else if (step == L"post-dirsel") {

@@ -53,6 +53,9 @@ void WriteContainer(const std::filesystem::path& out, const std::string& name, c
     WriteFile(folder / block, blocks[i]);
     script += block + " ZEFAFILE \"" + block + "\"\n";
   }
+  if (script.empty()) {
+    script = "NOBLOCK RCDATA { 0 }\n";  // windres wants at least one resource
+  }
   std::ofstream(folder / "blocks.rc") << script;
   std::string order;
   for (const ContainerFile& file : recipe.files) {
@@ -101,6 +104,9 @@ int main(int argc, char** argv) {
         {"second.bin", PseudoRandom(100000, 11)},
     };
     WriteContainer(out, "broken", broken, 1);
+
+    // No block at all: the program cannot open "BLOCK0".
+    WriteContainer(out, "noblock", broken, 0);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_windows_test_containers: %s\n", error.what());
     return 1;

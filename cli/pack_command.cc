@@ -1,0 +1,288 @@
+#include "cli/pack_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "cli/embedded_stub.h"
+#include "cli/exit_status.h"
+#include "cli/terminal.h"
+#include "container/container_context.h"
+#include "container/name_key.h"
+#include "creator/container_packer.h"
+#include "creator/stored_names.h"
+#include "platform/code_page.h"
+#include "platform/pe_resource_writer.h"
+
+namespace kovessa::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Complain(const std::string& message) { std::cerr << "kovessa: " << message << "\n"; }
+
+// Base names of the inputs as the container stores them; false after a message on the first
+// input that cannot be stored.
+bool CollectFiles(const std::vector<std::string>& paths, std::vector<PackFile>& files) {
+  std::map<std::string, std::string> seen;  // clash key -> the path that took it
+  for (const std::string& path : paths) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error || !fs::exists(status)) {
+      Complain(path + ": no such file");
+      return false;
+    }
+    if (!fs::is_regular_file(status)) {
+      Complain(path + ": not a regular file (folders are not packed; give the files in them)");
+      return false;
+    }
+    const std::string base = fs::path(path).filename().string();
+    std::string cp932;
+    if (!Utf8ToCp932(base, cp932)) {
+      Complain(path + ": the name \"" + base + "\" holds characters that code page 932 lacks");
+      return false;
+    }
+    if (cp932.size() > static_cast<std::size_t>(MAX_STORED_NAME_LENGTH)) {
+      Complain(path + ": the name has " + std::to_string(cp932.size()) +
+               " bytes in code page 932; a stored name has at most 255");
+      return false;
+    }
+    if (const std::string problem = StoredNameProblem(cp932); !problem.empty()) {
+      Complain(path + ": the name \"" + base + "\" cannot be stored: " + problem);
+      return false;
+    }
+    const auto [at, fresh] = seen.emplace(NameClashKey(cp932), path);
+    if (!fresh) {
+      Complain(path + ": its name is the same as that of " + at->second +
+               " (Windows does not tell upper and lower case apart in file names); rename one of them");
+      return false;
+    }
+    files.push_back({cp932, path});
+  }
+  if (files.size() > static_cast<std::size_t>(MAX_FILE_COUNT)) {
+    Complain("a container holds at most " + std::to_string(MAX_FILE_COUNT) + " files, not " +
+             std::to_string(files.size()));
+    return false;
+  }
+  return true;
+}
+
+bool ObtainKey(const PackOptions& options, std::string& typed) {
+  if (options.keyGiven) {
+    typed = options.key;
+    return true;
+  }
+  if (!options.keyFile.empty()) {
+    if (ReadFirstLine(options.keyFile, typed)) return true;
+    Complain(options.keyFile + ": cannot be read");
+    return false;
+  }
+  if (!StandardInputIsTerminal()) {
+    Complain("standard input is not a terminal: give the key with --key-file FILE or -k KEY");
+    return false;
+  }
+  std::string again;
+  if (!ReadSecretLine("Key: ", typed) || !ReadSecretLine("Key again: ", again)) {
+    Complain("no key was typed");
+    return false;
+  }
+  const bool same = typed == again;
+  std::fill(again.begin(), again.end(), '\0');
+  if (!same) {
+    Complain("the two keys differ; nothing was written");
+    return false;
+  }
+  return true;
+}
+
+bool KeyToCp932(const std::string& typed, std::string& key) {
+  if (!Utf8ToCp932(typed, key)) {
+    Complain("the key holds characters that code page 932 lacks");
+    return false;
+  }
+  if (key.empty() || key.size() > 16) {
+    Complain("the key has " + std::to_string(key.size()) +
+             " bytes in code page 932; it must have 1 to 16 (a Japanese character takes 2)");
+    return false;
+  }
+  if (key.find('\0') != std::string::npos) {
+    Complain("the key must not hold a zero byte");
+    return false;
+  }
+  return true;
+}
+
+void WarnAboutWeakKeys(const PackOptions& options, std::size_t keyBytes) {
+  if (options.keyLength < 8) {
+    const int bits = options.keyLength * 8;
+    Complain("warning: a key length of " + std::to_string(options.keyLength) + " makes a " + std::to_string(bits) +
+             "-bit cipher key, which is weak: it can be found by trying every key");
+  }
+  if (keyBytes < 8) {
+    Complain("warning: the key has only " + std::to_string(keyBytes) +
+             " bytes; short keys are easy to guess (use 8 to 16)");
+  }
+}
+
+// A file created with a unique name beside `target`; removed when the guard goes unless kept.
+class TemporaryFile {
+ public:
+  bool Create(const std::string& target, const char* suffix) {
+    std::string pattern = target + suffix + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0) return false;
+    close(fd);
+    path_ = buffer.data();
+    return true;
+  }
+  ~TemporaryFile() {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  void Keep() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+class RewriterSink : public ByteSink {
+ public:
+  explicit RewriterSink(PeResourceRewriter& rewriter) : rewriter_(rewriter) {}
+  int Write(const std::uint8_t* source, std::size_t count) override { return rewriter_.Write(source, count) ? 1 : 0; }
+
+ private:
+  PeResourceRewriter& rewriter_;
+};
+
+}  // namespace
+
+int RunPack(const PackOptions& options) {
+  PackSettings settings;
+  settings.compress = options.compress;
+  settings.keyLength = static_cast<std::uint16_t>(options.keyLength);
+  if (options.keyLength < 1 || options.keyLength > 16) {
+    Complain("--key-length must lie in 1 to 16");
+    return EXIT_UNUSABLE;
+  }
+  if (!Utf8ToCp932(options.title, settings.title)) {
+    Complain("the title holds characters that code page 932 lacks");
+    return EXIT_UNUSABLE;
+  }
+  if (settings.title.size() > static_cast<std::size_t>(MAX_TITLE_LENGTH)) {
+    Complain("the title has " + std::to_string(settings.title.size()) +
+             " bytes in code page 932; it may have at most 31 (a Japanese character takes 2)");
+    return EXIT_UNUSABLE;
+  }
+  if (!options.nameKey.empty() && !IsValidNameKey(options.nameKey.c_str())) {
+    Complain("--name-key must be exactly 16 printable ASCII bytes");
+    return EXIT_UNUSABLE;
+  }
+  settings.nameKey = options.nameKey;
+
+  std::vector<PackFile> files;
+  if (!CollectFiles(options.files, files)) return EXIT_UNUSABLE;
+
+  // The stub: the one given, or the one this tool carries.
+  std::unique_ptr<ByteReader> stub;
+  std::string stubName = options.stub;
+  if (!options.stub.empty()) {
+    auto file = std::make_unique<FileByteReader>(options.stub);
+    if (!file->IsOpen()) {
+      Complain(options.stub + ": cannot be read");
+      return EXIT_UNUSABLE;
+    }
+    stub = std::move(file);
+  } else {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (!EmbeddedStub(data, size)) {
+      Complain("this kovessa was built without the Windows program Kovessa.exe; give one with --stub PATH");
+      return EXIT_UNUSABLE;
+    }
+    stub = std::make_unique<MemoryByteReader>(data, size);
+    stubName = "the built-in Kovessa.exe";
+  }
+  PeResourceRewriter rewriter;
+  std::string message;
+  if (rewriter.Open(*stub, message) != StubStatus::Ok) {
+    Complain(stubName + ": cannot be used as the stub: " + message);
+    return EXIT_UNUSABLE;
+  }
+
+  std::string typed;
+  if (!ObtainKey(options, typed)) return EXIT_UNUSABLE;
+  const bool keyOk = KeyToCp932(typed, settings.key);
+  std::fill(typed.begin(), typed.end(), '\0');
+  if (!keyOk) return EXIT_UNUSABLE;
+
+  ContainerPacker packer;
+  if (!packer.Check(settings, files, message)) {
+    Complain(message);
+    return EXIT_UNUSABLE;
+  }
+  if (!options.quiet) WarnAboutWeakKeys(options, settings.key.size());
+  std::fill(settings.key.begin(), settings.key.end(), '\0');
+
+  TemporaryFile output;
+  TemporaryFile scratch;
+  if (!output.Create(options.output, ".part") || (options.compress && !scratch.Create(options.output, ".lzss"))) {
+    Complain(options.output + ": cannot be created beside it (is the folder there and writable?)");
+    return EXIT_NOT_ALL_WRITTEN;
+  }
+
+  ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
+  const std::uint64_t firstShare = options.compress ? 800 : 0;
+  bool inputFailed = false;
+  const auto first = [&](std::uint64_t done, std::uint64_t total) {
+    progress.Update(total == 0 ? 0 : done * firstShare / total, 1000);
+  };
+  const auto second = [&](std::uint64_t done, std::uint64_t total) {
+    progress.Update(firstShare + (total == 0 ? 0 : done * (1000 - firstShare) / total), 1000);
+  };
+  const auto failed = [&](const std::string& what) {
+    progress.Clear();
+    Complain(what + "; nothing was written");
+    return inputFailed ? EXIT_UNUSABLE : EXIT_NOT_ALL_WRITTEN;
+  };
+  if (!packer.Prepare(scratch.path(), message, inputFailed, first)) return failed(message);
+
+  std::ofstream out(output.path(), std::ios::binary | std::ios::trunc);
+  if (!out) return failed(output.path() + ": cannot be written");
+  const std::vector<std::uint32_t> blocks = packer.BlockSizes();
+  if (!rewriter.Begin(out, blocks, message)) return failed(options.output + ": " + message);
+  RewriterSink sink(rewriter);
+  if (!packer.WriteStream(sink, message, inputFailed, second)) return failed(message);
+  if (!rewriter.Finish(message)) return failed(options.output + ": " + message);
+  out.close();
+  progress.Clear();
+  if (!out) return failed(options.output + ": could not be written in full (is the disk full?)");
+
+  const mode_t mask = umask(0);
+  umask(mask);
+  chmod(output.path().c_str(), 0777 & ~mask);
+  if (std::rename(output.path().c_str(), options.output.c_str()) != 0) {
+    return failed(options.output + ": cannot be replaced (" + std::strerror(errno) + ")");
+  }
+  output.Keep();
+  if (!options.quiet) {
+    std::cout << options.output << ": " << files.size() << (files.size() == 1 ? " file, " : " files, ")
+              << packer.StreamSize() << " container bytes in " << blocks.size()
+              << (blocks.size() == 1 ? " block" : " blocks") << (options.compress ? ", compressed" : "") << "\n";
+  }
+  return EXIT_ALL_WRITTEN;
+}
+
+}  // namespace kovessa::cli

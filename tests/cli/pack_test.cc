@@ -1,0 +1,385 @@
+// The built tool packing new self-decrypting executables: pack -> extract round trips over sets
+// of files, compression and key lengths; refused keys, names, inputs and stubs; the output
+// written whole or not at all.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "container/container_context.h"
+#include "platform/pe_resource_writer.h"
+#include "platform/pe_resources.h"
+#include "tests/executable_builder.h"
+
+namespace kovessa {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+Bytes Noise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes bytes(size);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+// Compressible bytes: words from a small vocabulary.
+Bytes Prose(std::size_t size, unsigned seed) {
+  static const char* const kWords[] = {"vault ", "door ", "key ", "the ", "of ", "open\r\n", "container ", "file "};
+  std::mt19937 random(seed);
+  Bytes bytes;
+  while (bytes.size() < size) {
+    const std::string word = kWords[random() % 8];
+    bytes.insert(bytes.end(), word.begin(), word.end());
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Quoted(const fs::path& path) {
+  std::string quoted = "'";
+  for (char c : path.string()) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+struct NamedFile {
+  std::string name;  // UTF-8
+  Bytes bytes;
+};
+
+class PackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("kovessa-pack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    stub_ = root_ / "stub.exe";
+    const std::vector<testing::TestResource> resources = {
+        {testing::Named("ZEFAFILE"), testing::Named("BLOCK0"), 0x411, Text("sample container stand-in")},
+        {testing::Named("ZEFAFILE"), testing::Named("BLOCK1"), 0x411, Text("DATABLOCK")},
+        {testing::Numbered(6), testing::Numbered(1), 0x411, Text("a string table")},
+    };
+    WriteAll(stub_, testing::BuildPe(resources, false).bytes);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  ToolRun Kovessa(const std::string& arguments, const std::string& input = "") {
+    const fs::path in = root_ / "stdin";
+    const fs::path out = root_ / "stdout";
+    const fs::path err = root_ / "stderr";
+    WriteAll(in, Text(input));
+    const std::string command = std::string("'") + KOVESSA_TOOL + "' " + arguments + " <" + Quoted(in) + " >" +
+                                Quoted(out) + " 2>" + Quoted(err);
+    const int raw = std::system(command.c_str());
+    ToolRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const Bytes o = ReadAll(out);
+    const Bytes e = ReadAll(err);
+    run.out.assign(o.begin(), o.end());
+    run.err.assign(e.begin(), e.end());
+    return run;
+  }
+
+  // Writes the files into a fresh folder and returns their paths, quoted, for the command line.
+  std::string Inputs(const std::vector<NamedFile>& files, const std::string& folder = "in") {
+    fs::create_directories(root_ / folder);
+    std::string arguments;
+    for (const NamedFile& file : files) {
+      WriteAll(root_ / folder / file.name, file.bytes);
+      arguments += " " + Quoted(root_ / folder / file.name);
+    }
+    return arguments;
+  }
+
+  // The folder holds nothing but what the test put there (no temporary files left behind).
+  void ExpectNoLeftovers(const fs::path& folder, std::size_t expected) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      ++count;
+      EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+      EXPECT_EQ(entry.path().string().find(".lzss"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(count, expected);
+  }
+
+  fs::path Path(const std::string& name) const { return root_ / name; }
+
+  fs::path root_;
+  fs::path stub_;
+};
+
+struct RoundTrip {
+  std::string what;
+  std::vector<NamedFile> files;
+  bool compress;
+  int keyLength;
+  std::string key;
+};
+
+std::vector<RoundTrip> RoundTrips() {
+  const std::vector<NamedFile> small = {{"empty.txt", {}}, {"seven.bin", Noise(7, 1)}, {"eight.bin", Noise(8, 2)},
+                                        {"nine.bin", Noise(9, 3)}};
+  const std::vector<NamedFile> around256 = {{"a255.bin", Noise(255, 4)}, {"a256.txt", Prose(256, 5)},
+                                            {"a257.bin", Noise(257, 6)}};
+  const std::vector<NamedFile> spanning = {{"noise.bin", Noise(3 * BLOCK_SPAN + 17, 7)},
+                                           {"prose.txt", Prose(5 * BLOCK_SPAN + 3, 8)}, {"tail.txt", Text("tail\n")}};
+  // "表" has the second byte 0x5C in code page 932, and half-width katakana are single bytes.
+  const std::vector<NamedFile> japanese = {{"報告書.txt", Prose(1000, 9)}, {"表.doc", Noise(300, 10)},
+                                           {"ｶﾀｶﾅ.dat", Text("kana")}};
+  return {
+      {"empty only", {{"empty.txt", {}}}, true, 16, "correct horse"},
+      {"small, stored", small, false, 16, "correct horse"},
+      {"small, compressed", small, true, 4, "four bits each"},
+      {"around 256, stored", around256, false, 5, "five bits"},
+      {"around 256, compressed", around256, true, 7, "seven bits each!"},
+      {"several blocks, stored", spanning, false, 16, "k"},
+      {"several blocks, compressed", spanning, true, 16, "sixteen bytes!!!"},
+      {"several blocks, compressed, 5", spanning, true, 5, "Key with 5"},
+      {"japanese names", japanese, true, 16, "鍵の言葉"},
+      {"japanese names, stored, 7", japanese, false, 7, "ｶｷﾞ key"},
+  };
+}
+
+TEST_F(PackTest, PackedFilesExtractByteForByte) {
+  std::vector<fs::path> stubs = {stub_};
+#ifdef KOVESSA_MINGW_STUB
+  stubs.push_back(KOVESSA_MINGW_STUB);
+#endif
+  int n = 0;
+  for (const RoundTrip& trip : RoundTrips()) {
+    for (const fs::path& stub : stubs) {
+      SCOPED_TRACE(trip.what + " with " + stub.filename().string());
+      const std::string folder = "in" + std::to_string(++n);
+      const fs::path output = Path("out" + std::to_string(n) + ".exe");
+      WriteAll(Path("key"), Text(trip.key + "\n"));
+      const ToolRun pack = Kovessa("pack -o " + Quoted(output) + " --stub " + Quoted(stub) + " --key-file " +
+                                   Quoted(Path("key")) + " --key-length " + std::to_string(trip.keyLength) +
+                                   (trip.compress ? " --compress" : " --no-compress") + " --title 'Round trip'" +
+                                   Inputs(trip.files, folder));
+      ASSERT_EQ(pack.status, 0) << pack.err;
+
+      const ToolRun info = Kovessa("info " + Quoted(output));
+      ASSERT_EQ(info.status, 0) << info.err;
+      EXPECT_NE(info.out.find("Round trip"), std::string::npos) << info.out;
+
+      const fs::path target = Path("x" + std::to_string(n));
+      const ToolRun extract = Kovessa("extract " + Quoted(output) + " -o " + Quoted(target) + " -q --key-file " +
+                                      Quoted(Path("key")));
+      ASSERT_EQ(extract.status, 0) << extract.err;
+      for (const NamedFile& file : trip.files) {
+        ASSERT_TRUE(fs::exists(target / file.name)) << file.name;
+        EXPECT_EQ(ReadAll(target / file.name), file.bytes) << file.name;
+      }
+      EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(target), fs::directory_iterator())),
+                trip.files.size());
+
+      const Bytes image = ReadAll(output);
+      MemoryByteReader reader(image.data(), image.size());
+      std::uint32_t stored = 0;
+      std::uint32_t computed = 0;
+      ASSERT_TRUE(ReadPeChecksum(reader, stored, computed));
+      EXPECT_EQ(stored, computed);
+    }
+  }
+}
+
+TEST_F(PackTest, KeysAreCheckedAndTakenAsTheExtractorTakesThem) {
+  const std::string inputs = Inputs({{"a.txt", Text("alpha")}});
+  const std::string pack = "pack --stub " + Quoted(stub_) + " -o " + Quoted(Path("out.exe"));
+  // Without a terminal a key must be given.
+  ToolRun none = Kovessa(pack + inputs, "typed key\ntyped key\n");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("--key-file"), std::string::npos) << none.err;
+  struct Refused {
+    std::string key;
+    std::string says;
+  };
+  const Refused refused[] = {
+      {"", "1 to 16"},
+      {"seventeen bytes!!", "1 to 16"},
+      {"全角で九文字の鍵です", "1 to 16"},  // 9 characters, 18 bytes
+      {"emoji \xF0\x9F\x98\x80", "code page 932"},
+  };
+  for (const Refused& r : refused) {
+    WriteAll(Path("key"), Text(r.key + "\n"));
+    const ToolRun run = Kovessa(pack + " --key-file " + Quoted(Path("key")) + inputs);
+    EXPECT_EQ(run.status, 2) << r.key;
+    EXPECT_NE(run.err.find(r.says), std::string::npos) << r.key << ": " << run.err;
+    EXPECT_FALSE(fs::exists(Path("out.exe"))) << r.key;
+  }
+  WriteAll(Path("key"), {'a', 0, 'b', '\n'});
+  ToolRun zero = Kovessa(pack + " --key-file " + Quoted(Path("key")) + inputs);
+  EXPECT_EQ(zero.status, 2);
+  EXPECT_NE(zero.err.find("zero byte"), std::string::npos) << zero.err;
+
+  // Weak keys are packed, with a warning.
+  ToolRun weak = Kovessa(pack + " -k 'short' --key-length 5" + inputs);
+  EXPECT_EQ(weak.status, 0) << weak.err;
+  EXPECT_NE(weak.err.find("40-bit"), std::string::npos) << weak.err;
+  EXPECT_NE(weak.err.find("weak"), std::string::npos) << weak.err;
+  // The extractor pads the same way: the key with trailing blanks opens it; another case does not.
+  EXPECT_EQ(Kovessa("extract " + Quoted(Path("out.exe")) + " -q -o " + Quoted(Path("x1")) + " -k 'short   '").status, 0);
+  EXPECT_EQ(ReadAll(Path("x1") / "a.txt"), Text("alpha"));
+  EXPECT_EQ(Kovessa("extract " + Quoted(Path("out.exe")) + " -q -o " + Quoted(Path("x2")) + " -k 'Short'").status, 1);
+  for (const char* length : {"0", "17"}) {
+    EXPECT_EQ(Kovessa(pack + " -k 'correct horse' --key-length " + std::string(length) + inputs).status, 2) << length;
+  }
+}
+
+TEST_F(PackTest, RefusedInputsAreNamedAndNothingIsWritten) {
+  struct Case {
+    std::string what;
+    std::vector<NamedFile> first;
+    std::vector<NamedFile> second;  // in another folder, to give two files the same base name
+    std::string options;
+    std::string says;
+  };
+  std::vector<NamedFile> many;
+  for (int i = 0; i < 253; ++i) many.push_back({"f" + std::to_string(i), Text("x")});
+  std::vector<NamedFile> longNames;
+  for (int i = 0; i < 252; ++i) {
+    const std::string number = std::to_string(1000 + i);
+    longNames.push_back({number + std::string(250 - number.size(), 'n') + ".txt", Text("x")});
+  }
+  const std::vector<Case> cases = {
+      {"same name", {{"x.txt", Text("1")}}, {{"x.txt", Text("2")}}, "", "same as that of"},
+      {"case only", {{"report.txt", Text("1")}, {"REPORT.TXT", Text("2")}}, {}, "", "upper and lower case"},
+      {"full-width case", {{"ａｂ.txt", Text("1")}, {"ＡＢ.txt", Text("2")}}, {}, "", "upper and lower case"},
+      {"greek case", {{"α.txt", Text("1")}, {"Α.txt", Text("2")}}, {}, "", "upper and lower case"},
+      {"colon", {{"a:b.txt", Text("1")}}, {}, "", "cannot hold"},
+      {"backslash", {{"a\\b.txt", Text("1")}}, {}, "", "cannot hold"},
+      {"trailing dot", {{"name.", Text("1")}}, {}, "", "dot or a space"},
+      {"device", {{"con.txt", Text("1")}}, {}, "", "device"},
+      {"not cp932", {{"smile \xF0\x9F\x98\x80.txt", Text("1")}}, {}, "", "code page 932 lacks"},
+      {"too many", many, {}, "", "at most 252"},
+      {"header too large", longNames, {}, "", "first block"},
+      {"long title", {{"a.txt", Text("1")}}, {}, " --title 'a title that is far too long for it'", "at most 31"},
+      {"japanese title", {{"a.txt", Text("1")}}, {}, " --title '十六文字の日本語の題名になります'", "at most 31"},
+      {"bad name key", {{"a.txt", Text("1")}}, {}, " --name-key short", "16 printable"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Path("in"));
+    fs::remove_all(Path("in2"));
+    std::string inputs = Inputs(c.first);
+    if (!c.second.empty()) inputs += Inputs(c.second, "in2");
+    const ToolRun run =
+        Kovessa("pack --stub " + Quoted(stub_) + " -k 'correct horse' -o " + Quoted(Path("out.exe")) + c.options + inputs);
+    EXPECT_EQ(run.status, 2) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_FALSE(fs::exists(Path("out.exe"))) << c.what;
+  }
+  const std::string pack = "pack --stub " + Quoted(stub_) + " -k 'correct horse' -o " + Quoted(Path("out.exe"));
+  ToolRun missing = Kovessa(pack + " " + Quoted(Path("no-such-file")));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("no such file"), std::string::npos) << missing.err;
+  fs::create_directories(Path("folder"));
+  ToolRun folder = Kovessa(pack + " " + Quoted(Path("folder")));
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_NE(folder.err.find("not a regular file"), std::string::npos) << folder.err;
+}
+
+TEST_F(PackTest, UnusableStubsAreRefusedAndAnOldOutputStaysAsItWas) {
+  WriteAll(Path("out.exe"), Text("the old output"));
+  WriteAll(Path("text.exe"), Text("not a program at all"));
+  const std::vector<testing::TestResource> nothing = {};
+  testing::BuiltPe bare = testing::BuildPe({{testing::Numbered(6), testing::Numbered(1), 0, Text("x")}}, false);
+  testing::PutU32(bare.bytes, bare.resourceDataDirectory, 0);
+  WriteAll(Path("bare.exe"), bare.bytes);
+  struct Case {
+    std::string stub;
+    std::string says;
+  };
+  const Case cases[] = {{"text.exe", "not a Windows PE"}, {"bare.exe", "no resource section"}, {"none.exe", "cannot be read"}};
+  const std::string inputs = Inputs({{"a.txt", Text("alpha")}});
+  for (const Case& c : cases) {
+    const ToolRun run =
+        Kovessa("pack --stub " + Quoted(Path(c.stub)) + " -k 'correct horse' -o " + Quoted(Path("out.exe")) + inputs);
+    EXPECT_EQ(run.status, 2) << c.stub;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.stub << ": " << run.err;
+    EXPECT_EQ(ReadAll(Path("out.exe")), Text("the old output")) << c.stub;
+  }
+  // An output folder that is not there: a write failure.
+  const ToolRun nowhere = Kovessa("pack --stub " + Quoted(stub_) + " -k 'correct horse' -o " +
+                                  Quoted(Path("missing") / "out.exe") + inputs);
+  EXPECT_EQ(nowhere.status, 3) << nowhere.err;
+  // stdin, stdout, stderr, stub.exe, out.exe, text.exe, bare.exe, in
+  ExpectNoLeftovers(root_, 8);
+  // A good run replaces the old output whole.
+  const ToolRun good = Kovessa("pack --stub " + Quoted(stub_) + " -k 'correct horse' -o " + Quoted(Path("out.exe")) + inputs);
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(ReadAll(Path("out.exe"))[0], 'M');
+  ExpectNoLeftovers(root_, 8);
+}
+
+TEST_F(PackTest, PackedOutputCanBePackedAgainWithoutGrowing) {
+  const std::string inputs = Inputs({{"big.bin", Noise(2 * BLOCK_SPAN, 11)}});
+  fs::path stub = stub_;
+#ifdef KOVESSA_MINGW_STUB
+  stub = KOVESSA_MINGW_STUB;
+#endif
+  ASSERT_EQ(Kovessa("pack -q --no-compress --stub " + Quoted(stub) + " -k 'one key' -o " + Quoted(Path("one.exe")) + inputs).status, 0);
+  ASSERT_EQ(Kovessa("pack -q --no-compress --stub " + Quoted(Path("one.exe")) + " -k 'two key' -o " + Quoted(Path("two.exe")) + inputs).status, 0);
+  EXPECT_EQ(fs::file_size(Path("two.exe")), fs::file_size(Path("one.exe")));
+  ASSERT_EQ(Kovessa("extract -q " + Quoted(Path("two.exe")) + " -o " + Quoted(Path("x")) + " -k 'two key'").status, 0);
+  EXPECT_EQ(ReadAll(Path("x") / "big.bin"), Noise(2 * BLOCK_SPAN, 11));
+  if (HaveTool("i686-w64-mingw32-objdump")) {
+    EXPECT_EQ(std::system(("i686-w64-mingw32-objdump -h " + Quoted(Path("two.exe")) + " >/dev/null 2>&1").c_str()), 0);
+  }
+}
+
+TEST_F(PackTest, TheBuiltInStubIsUsedWhenTheToolCarriesOne) {
+  const std::string inputs = Inputs({{"a.txt", Text("alpha")}});
+  const ToolRun run = Kovessa("pack -k 'correct horse' -o " + Quoted(Path("out.exe")) + inputs);
+  if (run.status != 0) {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--stub"), std::string::npos) << run.err;
+    GTEST_SKIP() << "this kovessa carries no stub";
+  }
+  ASSERT_EQ(Kovessa("extract -q " + Quoted(Path("out.exe")) + " -o " + Quoted(Path("x")) + " -k 'correct horse'").status, 0);
+  EXPECT_EQ(ReadAll(Path("x") / "a.txt"), Text("alpha"));
+  // The Windows program's other resources are still there.
+  const Bytes image = ReadAll(Path("out.exe"));
+  MemoryByteReader reader(image.data(), image.size());
+  PeImage pe;
+  ASSERT_EQ(ReadPeImage(reader, pe), PeHeaderStatus::Ok);
+  std::vector<ResourceEntry> entries;
+  ASSERT_EQ(ListPeResources(reader, pe, entries), ResourceStatus::Ok);
+  bool strings = false;
+  for (const ResourceEntry& entry : entries) strings = strings || ResourceIdMatches(entry.type, "#6");
+  EXPECT_TRUE(strings);
+  if (HaveTool("i686-w64-mingw32-objdump")) {
+    EXPECT_EQ(std::system(("i686-w64-mingw32-objdump -p " + Quoted(Path("out.exe")) + " >/dev/null 2>&1").c_str()), 0);
+  }
+}
+
+}  // namespace
+}  // namespace kovessa
