@@ -6,7 +6,6 @@
 #include <string>
 
 #include "longnames/rename_list.h"
-#include "longnames/short_names.h"
 #include "platform/recording_user.h"
 #include "platform/test_file_system.h"
 #include "renamer/rename_program.h"

@@ -8,6 +8,20 @@ namespace kovessa {
 
 namespace {
 
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int EqualsIgnoringCase(const char* text, std::size_t length, const char* lowerName) {
+  if (std::strlen(lowerName) != length) {
+    return 0;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (FoldAscii(text[i]) != lowerName[i]) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int ReadByte(File& file, std::uint8_t& byte) { return file.Read(&byte, 1) == 1; }
 
 int ReadBytes(File& file, char* destination, std::size_t count) {
@@ -15,6 +29,14 @@ int ReadBytes(File& file, char* destination, std::size_t count) {
 }
 
 }  // namespace
+
+int IsReservedName(const char* name) {
+  std::size_t length = std::strlen(name);
+  while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '.')) {
+    --length;
+  }
+  return EqualsIgnoringCase(name, length, "infile.dat") || EqualsIgnoringCase(name, length, "stolname.exe");
+}
 
 void WriteRenameCount(File* list, std::uint16_t value) {
   if (list == nullptr) {

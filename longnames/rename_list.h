@@ -28,6 +28,10 @@ constexpr std::uint8_t NAME_SAME = 1;   // short and long path are the same
 constexpr std::uint8_t NAME_LONG = 2;   // the file was copied to its long name
 
 constexpr std::size_t MAX_SHORT_NAME_LENGTH = 14;
+
+// 1 when `name` would stand for the rename list or the rename program in any letter case
+// (trailing blanks and dots do not count, as Windows drops them when it opens a file).
+int IsReservedName(const char* name);
 constexpr std::size_t MAX_LONG_NAME_LENGTH = 255;
 
 // Writes `value` as two bytes, low byte first.

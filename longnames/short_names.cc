@@ -27,20 +27,6 @@ long FindExtensionDot(const char* name) {
   return -1;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-int EqualsIgnoringCase(const char* text, std::size_t length, const char* lowerName) {
-  if (std::strlen(lowerName) != length) {
-    return 0;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    if (FoldAscii(text[i]) != lowerName[i]) {
-      return 0;
-    }
-  }
-  return 1;
-}
-
 // Candidate = `stem` and, when the extension is not empty, "." and as much of the extension as
 // keeps the candidate within 14 bytes, cut between characters. Stems are at most 9 bytes, so at
 // least four bytes of any extension survive; an extension of up to five bytes always stays
@@ -174,14 +160,6 @@ void GetExtension(const char* name, char* extension, std::size_t extensionSize) 
     }
   }
   extension[length] = '\0';
-}
-
-int IsReservedName(const char* name) {
-  std::size_t length = std::strlen(name);
-  while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '.')) {
-    --length;
-  }
-  return EqualsIgnoringCase(name, length, "infile.dat") || EqualsIgnoringCase(name, length, "stolname.exe");
 }
 
 void AssignShortName(FileSystem& fileSystem, File* list, char* name, const char* targetDirectory) {

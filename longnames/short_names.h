@@ -18,10 +18,6 @@ void GetBaseName(const char* name, char* base, std::size_t baseSize);
 // such "." or when it is the last byte. `extension` holds `extensionSize` bytes.
 void GetExtension(const char* name, char* extension, std::size_t extensionSize);
 
-// 1 when `name` would stand for the rename list or the rename program in any letter case
-// (trailing blanks and dots do not count, as Windows drops them when it opens a file).
-int IsReservedName(const char* name);
-
 // Chooses the short name of the stored name held in `name`, appends the entry (short name,
 // stored name, NAME_SHORT) to `list` at its current position, and replaces the content of
 // `name` by the short name (at most 14 bytes and a zero; the buffer holds the stored name, so

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "longnames/rename_list.h"
-#include "longnames/short_names.h"
 #include "longnames/wipe.h"
 
 namespace kovessa {
