@@ -43,13 +43,13 @@ void SetItemCp932(HWND dialog, int id, const char* text) {
   SetDlgItemTextW(dialog, id, Cp932ToWideLenient(text).c_str());
 }
 
-// DlgDirListW over a code page 932 path specification, which it changes as the W call does.
-int DirectoryList(HWND dialog, char* specification, int listId, int pathId, UINT kinds) {
+// DlgDirListW over a code page 932 path pattern, which it changes as the W call does.
+int DirectoryList(HWND dialog, char* pattern, int listId, int pathId, UINT kinds) {
   wchar_t wide[PATH_SIZE];
-  const std::wstring converted = Cp932ToWideLenient(specification);
+  const std::wstring converted = Cp932ToWideLenient(pattern);
   lstrcpynW(wide, converted.c_str(), static_cast<int>(PATH_SIZE));
   const int listed = DlgDirListW(dialog, wide, listId, pathId, kinds);
-  WideToCp932(wide, specification, PATH_SIZE);
+  WideToCp932(wide, pattern, PATH_SIZE);
   return listed;
 }
 

@@ -165,6 +165,11 @@ void OpenListedFile(HWND window) {
 }
 
 void OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+  // Once the exit command ran, the window only waits for its end (messages are still
+  // dispatched while the rename program deletes): no command may start anything new.
+  if (exiting) {
+    return;
+  }
   const UINT id = LOWORD(wParam);
   const UINT code = HIWORD(wParam);
   switch (id) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds everything and runs every test:
-#   1. the release build and its unit tests;
+#   1. the release build and its unit tests, then the end-to-end tests of the Windows program
+#      under Wine (tests/windows/run_e2e.sh);
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. every fuzz target replayed over its corpus, then fuzzed briefly (clang, libFuzzer).
 # FUZZ_SECONDS (default 10) sets the fuzzing time per target; 0 only replays the corpus.
@@ -16,6 +17,15 @@ echo "== release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C build
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Windows program, end to end under Wine"
+if ! command -v wine >/dev/null; then
+  echo "skipped: wine is not installed (tools/setup.sh installs it)"
+elif [ ! -e build/windows/Kovessa.exe ]; then
+  echo "skipped: no Windows build (i686-w64-mingw32-g++ missing)"
+else
+  bash tests/windows/run_e2e.sh build
+fi
 
 echo "== sanitizer build and tests"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVESSA_SANITIZE=ON \

@@ -21,10 +21,13 @@
 //   appears CLASS             wait for a window of CLASS (any program) and close it
 //   menu-unlock enabled|grayed  the state of the unlock command (test builds of the program)
 //   post-dirsel TEXT          post "DirSelMessage" with an atom of TEXT to the main window
+//   post-rename KIND [TEXT]   post a report of the rename program: reset, addfile TEXT,
+//                             conflict TEXT or done (with an atom of TEXT)
 //   atom-gone TEXT            wait until no atom TEXT exists
 //   quiet MS                  for MS milliseconds no dialog of the program may appear
 //   signal FILE               create FILE and wait until someone removes it (screenshots)
 //   exit                      wait for the program to end with exit code 0
+//   codepage N                expect the system's ANSI code page to be N
 //
 // A text "@NAME" stands for the program's string NAME (IDS_...), "@NAME+more" for it followed
 // by "more". Every wait polls with a generous time limit. On a failure the driver prints what
@@ -395,6 +398,24 @@ int main() {
       const std::wstring text = next();
       const ATOM atom = GlobalAddAtomW(text.c_str());
       Post(mainWindow, dirSelMessage, 0, atom);
+    } else if (step == L"post-rename") {
+      const std::wstring kind = next();
+      const wchar_t* names[] = {L"reset", L"RESET_MESSAGE", L"addfile", L"ADDFILE_MESSAGE",
+                                L"conflict", L"FILE_NAME_CONFLICT", L"done", L"DONE_MESSAGE"};
+      const wchar_t* registered = nullptr;
+      for (int k = 0; k < 8; k += 2) {
+        if (kind == names[k]) {
+          registered = names[k + 1];
+        }
+      }
+      if (registered == nullptr) {
+        Fail(L"unknown report " + kind);
+      }
+      LPARAM atom = 0;
+      if (kind == L"addfile" || kind == L"conflict") {
+        atom = GlobalAddAtomW(next().c_str());
+      }
+      Post(mainWindow, RegisterWindowMessageW(registered), 0, atom);
     } else if (step == L"atom-gone") {
       const std::wstring text = next();
       if (!WaitFor([&] { return GlobalFindAtomW(text.c_str()) == 0; })) {
@@ -414,6 +435,11 @@ int main() {
       CloseHandle(handle);
       if (!WaitFor([&] { return GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES; })) {
         Fail(L"nobody took the signal " + file);
+      }
+    } else if (step == L"codepage") {
+      const UINT expected = static_cast<UINT>(std::stoul(next()));
+      if (GetACP() != expected) {
+        Fail(L"the ANSI code page is " + std::to_wstring(GetACP()) + L", expected " + std::to_wstring(expected));
       }
     } else if (step == L"exit") {
       if (WaitForSingleObject(program.hProcess, WAIT_LIMIT) != WAIT_OBJECT_0) {

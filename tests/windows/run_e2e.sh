@@ -54,7 +54,7 @@ gone() { [ ! -e "$(out_dir)/$1" ]; }
 
 case_keys_extract_keep() {
   fresh_directories
-  drive start "$KV\\Kovessa-main-renamer.exe" "$WORK" \
+  drive codepage "$CODE_PAGE" start "$KV\\Kovessa-main-renamer.exe" "$WORK" \
     command unlock dialog "$UNLOCK_MAIN" \
     set 1000 'wrong key' press 1 box @IDS_BAD_KEY @IDS_WRONG_KEY ok \
     dialog "$UNLOCK_MAIN" text 1000 'wrong key' \
@@ -139,6 +139,18 @@ case_delete_mode_waited_for() {
     check "InFile.dat removed" gone InFile.dat
 }
 
+case_rename_reports() {
+  fresh_directories
+  drive start "$KV\\Kovessa-main.exe" "$WORK" \
+    command unlock dialog "$UNLOCK_MAIN" set 1000 "$MAIN_KEY" press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone list "${MAIN_LIST[@]}" \
+    post-rename reset post-rename addfile 'Read me first.txt' post-rename conflict '表示.txt' \
+    box @IDS_WARNING_TITLE @IDS_SHORT_NAME ok \
+    post-rename conflict 'ﾃﾞｰﾀ.bin' post-rename done box @IDS_DONE_TITLE @IDS_DONE ok quiet 500 \
+    list 'Read me first.txt' '表示.txt' 'ﾃﾞｰﾀ.bin' . atom-gone 'ﾃﾞｰﾀ.bin' menu-unlock grayed \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+}
+
 case_missing_block() {
   fresh_directories
   drive start "$KV\\Kovessa-broken.exe" "$WORK" \
@@ -169,11 +181,13 @@ case_sample_and_open() {
 }
 
 cases=(keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
-       delete_mode_waited_for missing_block no_block sample_and_open)
+       delete_mode_waited_for rename_reports missing_block no_block sample_and_open)
 
 wine_session_start
-for locale in ja_JP.UTF-8 en_US.UTF-8; do
-  echo "== Kovessa.exe under Wine, $locale"
+for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
+  locale=${run%%:*}
+  CODE_PAGE=${run##*:}
+  echo "== Kovessa.exe under Wine, $locale (ANSI code page $CODE_PAGE)"
   wine_prefix_new "$locale"
   mkdir -p "$WINEPREFIX/drive_c/kv"
   cp "$programs"/*.exe "$WINEPREFIX/drive_c/kv/"

@@ -3,6 +3,7 @@
 // icon and the container blocks.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -161,7 +162,7 @@ TEST_F(ProgramResources, MenuHasTheThreeCommandsInOrder) {
 
 struct Control {
   int id;
-  std::string className;  // "#128" button, "#129" edit, "#130" static, "#131" list box
+  std::string className;
   int x, y, width, height;
   std::uint32_t style;
   std::string text;
@@ -178,29 +179,41 @@ const std::string ABOUT_4 = "Kovessa ﾌﾟﾛｼﾞｪｸﾄ: ﾌﾘｰｿﾌ�
 
 const DialogCase DIALOGS[] = {
     {"#103", 0, 0, 206, 185, "Kovessaについて",
-     {{1, "#128", 74, 166, 50, 14, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"},
-      {-1, "#130", 5, 7, 151, 45, CHILD | SS_LEFT | WS_GROUP,
+     {{1, "BUTTON", 74, 166, 50, 14, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"},
+      {-1, "STATIC", 5, 7, 151, 45, CHILD | SS_LEFT | WS_GROUP,
        "このﾌｧｲﾙはKovessaで作成された自己復号型ﾌｧｲﾙです｡このﾌｧｲﾙのﾛｯｸに使用されたのと同一の8-16文字までの暗号鍵を入力することにより､復号化できます｡"},
-      {-1, "#130", 5, 56, 194, 31, CHILD | SS_LEFT | WS_GROUP,
+      {-1, "STATIC", 5, 56, 194, 31, CHILD | SS_LEFT | WS_GROUP,
        "ﾛｯｸ解除ﾒﾆｭｰを押して､暗号鍵を入力してください｡Kovessaﾌﾟﾛｸﾞﾗﾑを持っていなくても､ﾌｧｲﾙ内容が復号化されてﾃﾞｨﾚｸﾄﾘに書き込まれます｡"},
-      {-1, "#130", 4, 89, 195, 39, CHILD | SS_LEFT | WS_GROUP,
+      {-1, "STATIC", 4, 89, 195, 39, CHILD | SS_LEFT | WS_GROUP,
        "自己復号型ﾌｧｲﾙの転送は､無償で行なうことができます｡Kovessaの自己復号型ファイルを作成するには､Kovessaﾌﾟﾛｸﾞﾗﾑを入手してください｡ﾊﾟｿｺﾝｼｮｯﾌﾟでご購入いただけます｡"},
-      {-1, "#130", 5, 130, 197, 25, CHILD | SS_LEFT | WS_GROUP, ABOUT_4},
-      {-1, "#130", 169, 12, 18, 20, CHILD | SS_ICON, "#101"}}},
+      {-1, "STATIC", 5, 130, 197, 25, CHILD | SS_LEFT | WS_GROUP, ABOUT_4},
+      {-1, "STATIC", 169, 12, 18, 20, CHILD | SS_ICON, "#101"}}},
     {"#104", 10, 10, 127, 98, "ﾛｯｸ解除",
-     {{1000, "#129", 20, 42, 85, 12, CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, ""},
-      {1, "#128", 6, 74, 50, 14, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"},
-      {2, "#128", 70, 74, 50, 14, CHILD | BS_PUSHBUTTON | WS_TABSTOP, "ｷｬﾝｾﾙ"}}},
+     {{1000, "EDIT", 20, 42, 85, 12, CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, ""},
+      {1, "BUTTON", 6, 74, 50, 14, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"},
+      {2, "BUTTON", 70, 74, 50, 14, CHILD | BS_PUSHBUTTON | WS_TABSTOP, "ｷｬﾝｾﾙ"}}},
     {"#105", 10, 10, 185, 142, "復号化したﾌｧｲﾙの保存ﾃﾞｨﾚｸﾄﾘ選択",
-     {{1001, "#129", 10, 7, 120, 12, CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, ""},
-      {1002, "#131", 10, 40, 88, 96, CHILD | LIST, ""},
-      {1003, "#131", 110, 41, 64, 44, CHILD | LIST, ""},
-      {1, "#128", 118, 94, 50, 14, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"},
-      {2, "#128", 118, 118, 50, 14, CHILD | BS_PUSHBUTTON | WS_TABSTOP, "ｷｬﾝｾﾙ"},
-      {-1, "#130", 150, 4, 18, 20, CHILD | SS_ICON, "#101"},
-      {-1, "#130", 10, 26, 40, 8, CHILD | SS_LEFT | WS_GROUP, "ﾃﾞｨﾚｸﾄﾘ:"},
-      {-1, "#130", 111, 26, 60, 8, CHILD | SS_LEFT | WS_GROUP, "ﾄﾞﾗｲﾌﾞ:"}}},
+     {{1001, "EDIT", 10, 7, 120, 12, CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, ""},
+      {1002, "LISTBOX", 10, 40, 88, 96, CHILD | LIST, ""},
+      {1003, "LISTBOX", 110, 41, 64, 44, CHILD | LIST, ""},
+      {1, "BUTTON", 118, 94, 50, 14, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"},
+      {2, "BUTTON", 118, 118, 50, 14, CHILD | BS_PUSHBUTTON | WS_TABSTOP, "ｷｬﾝｾﾙ"},
+      {-1, "STATIC", 150, 4, 18, 20, CHILD | SS_ICON, "#101"},
+      {-1, "STATIC", 10, 26, 40, 8, CHILD | SS_LEFT | WS_GROUP, "ﾃﾞｨﾚｸﾄﾘ:"},
+      {-1, "STATIC", 111, 26, 60, 8, CHILD | SS_LEFT | WS_GROUP, "ﾄﾞﾗｲﾌﾞ:"}}},
 };
+
+// A control class as stored (an ordinal of a predefined class, or its name in any case).
+std::string ClassName(std::string stored) {
+  if (stored == "#128") return "BUTTON";
+  if (stored == "#129") return "EDIT";
+  if (stored == "#130") return "STATIC";
+  if (stored == "#131") return "LISTBOX";
+  for (char& c : stored) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return stored;
+}
 
 TEST_F(ProgramResources, DialogTemplatesAreExact) {
   for (const DialogCase& expected : DIALOGS) {
@@ -230,7 +243,7 @@ TEST_F(ProgramResources, DialogTemplatesAreExact) {
       EXPECT_EQ(static_cast<std::int16_t>(U16(dialog, offset + 14)), control.height);
       EXPECT_EQ(static_cast<std::int16_t>(U16(dialog, offset + 16)), control.id);
       offset += 18;
-      EXPECT_EQ(SzOrOrd(dialog, offset), control.className);
+      EXPECT_EQ(ClassName(SzOrOrd(dialog, offset)), control.className);
       EXPECT_EQ(SzOrOrd(dialog, offset), control.text);
       offset += 2 + U16(dialog, offset);  // creation data
     }

@@ -7,6 +7,7 @@
 
 wine_session_dir=$(mktemp -d)
 xvfb_pid=""
+kv_prefix=""
 
 wine_session_start() {
   Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$wine_session_dir/display" >/dev/null 2>&1 &
@@ -33,6 +34,7 @@ wine_prefix_new() {
   export LANG="$1" LC_ALL="$1"
   export WINEPREFIX
   WINEPREFIX=$(mktemp -d)
+  kv_prefix=$WINEPREFIX
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i >/dev/null 2>&1
   local reg="$wine_session_dir/prefix.reg"
@@ -42,7 +44,10 @@ wine_prefix_new() {
 }
 
 wine_prefix_end() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  # Only a prefix that wine_prefix_new made: never the user's own.
+  [ -n "${kv_prefix:-}" ] || return 0
+  WINEPREFIX=$kv_prefix wineserver -k 2>/dev/null || true
+  WINEPREFIX=$kv_prefix wineserver -w 2>/dev/null || true
+  rm -rf "$kv_prefix"
+  kv_prefix=""
 }
