@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/utf8.h"
+
 namespace kovessa::testing {
 
 namespace {
@@ -29,24 +31,7 @@ struct IdOrder {
 
 std::vector<std::uint16_t> Utf16(const std::string& text) {
   std::vector<std::uint16_t> units;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<std::uint8_t>(text[i]);
-    std::uint32_t code = c;
-    std::size_t extra = 0;
-    if (c >= 0xF0) {
-      code = c & 0x07;
-      extra = 3;
-    } else if (c >= 0xE0) {
-      code = c & 0x0F;
-      extra = 2;
-    } else if (c >= 0xC0) {
-      code = c & 0x1F;
-      extra = 1;
-    }
-    for (std::size_t k = 1; k <= extra && i + k < text.size(); ++k) {
-      code = (code << 6) | (static_cast<std::uint8_t>(text[i + k]) & 0x3F);
-    }
-    i += 1 + extra;
+  for (std::uint32_t code : DecodeUtf8(text)) {
     if (code >= 0x10000) {
       code -= 0x10000;
       units.push_back(static_cast<std::uint16_t>(0xD800 + (code >> 10)));
