@@ -100,7 +100,14 @@ void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory
   if (!Cp932ToWide(path, program) || !Cp932ToWide(directory, wideDirectory)) {
     return;
   }
-  ShellExecuteW(window, L"open", program.c_str(), wideDirectory.c_str(), wideDirectory.c_str(), SW_SHOWNORMAL);
+  // Set before the start: the first report may be dispatched while the program is being
+  // started.
+  mainWindow.renamePending = 1;
+  const auto started = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(window, L"open", program.c_str(), wideDirectory.c_str(), wideDirectory.c_str(), SW_SHOWNORMAL));
+  if (started <= 32) {
+    mainWindow.renamePending = 0;
+  }
 }
 
 void DeleteWrittenFiles(HWND window) {

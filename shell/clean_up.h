@@ -16,8 +16,9 @@ constexpr DWORD DELETE_MODE_WAIT_LIMIT = 30000;
 int IsWin32Host();
 
 // Writes the resource "EXEFILE"/"RENAME" as "stolname.exe" into `directory` and starts it there
-// with the directory as its command line. Ends silently when the resource is missing, the file
-// cannot be written or the start fails.
+// with the directory as its command line; the window then waits for its report
+// (renamePending). Ends silently when the resource is missing, the file cannot be written or
+// the start fails.
 void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory);
 
 // Deletes what this run wrote. On a 32-bit host: starts the rename program in delete mode,

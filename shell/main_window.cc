@@ -50,12 +50,15 @@ void OnCreate(HWND window) {
   state.keyBuffer = new char[KEY_BUFFER_BYTES]();
   state.filesExtracted = 0;
   state.selectorPending = 0;
+  state.renamePending = 0;
   state.blocks = new Win32BlockSource(state.appInstance);
   state.picturePalette = BuildPicturePalette(state.appInstance);
 }
 
 void OnDestroy(HWND window) {
   MainWindowState& state = mainWindow;
+  // A report that comes only now has no window left to complete.
+  state.renamePending = 0;
   if (state.filesExtracted &&
       StringMessageBox(window, IDS_CONFIRM_DELETE, IDS_DELETE_TITLE, MB_ICONQUESTION | MB_YESNO) == IDYES) {
     DeleteWrittenFiles(window);

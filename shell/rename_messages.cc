@@ -1,5 +1,7 @@
 // The rename program's reports, as the main window receives them. Each report names a file by
-// a global atom, which the receiver reads and deletes.
+// a global atom, which the receiver reads and deletes. The reports are broadcast, so a window
+// that is not waiting for its own rename program leaves them, and their atoms, alone: they
+// belong to another instance.
 #include <string>
 
 #include "resources/resource_ids.h"
@@ -27,18 +29,23 @@ void AddAtomName(LPARAM lParam) {
 }  // namespace
 
 LRESULT OnRenameReset(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (mainWindow.fileList != nullptr) {
+  if (mainWindow.renamePending && mainWindow.fileList != nullptr) {
     SendMessageW(mainWindow.fileList, LB_RESETCONTENT, 0, 0);
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT OnRenameAddFile(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  AddAtomName(lParam);
+  if (mainWindow.renamePending) {
+    AddAtomName(lParam);
+  }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT OnRenameConflict(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!mainWindow.renamePending) {
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
   AddAtomName(lParam);
   if (!mainWindow.conflictNoticeShown) {
     mainWindow.conflictNoticeShown = 1;
@@ -48,6 +55,12 @@ LRESULT OnRenameConflict(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 LRESULT OnRenameDone(HWND window) {
+  if (!mainWindow.renamePending) {
+    return 0;
+  }
+  // Cleared before the box: its message loop may meet further reports, which are no longer
+  // this window's.
+  mainWindow.renamePending = 0;
   StringMessageBox(window, IDS_DONE, IDS_DONE_TITLE, MB_ICONINFORMATION);
   EnableMenuItem(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
   DrawMenuBar(window);

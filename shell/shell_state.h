@@ -30,6 +30,10 @@ struct MainWindowState {
   // Set while the unlock command waits for the external selector's answer; "DirSelMessage" is
   // acted on only then.
   int selectorPending = 0;
+  // Set while the window waits for the report of the rename program it started: from just
+  // before the start until "DONE_MESSAGE" (or the window's end). The reports go to every
+  // top-level window, so only then are they this window's own.
+  int renamePending = 0;
   Win32BlockSource* blocks = nullptr;  // the module's own "ZEFAFILE" resources
 
   // Registered message numbers, in the order they are registered.

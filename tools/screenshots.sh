@@ -26,7 +26,7 @@ OUT='C:\Kovessa files'
 wine "$c/kv/kv_driver.exe" start 'C:\kv\Kovessa.exe' 'C:\work' signal 'C:\signal\1-locked' \
   command unlock dialog 'ﾛｯｸ解除 (Kovessa)' set 1000 'Open Sesame' signal 'C:\signal\2-key' \
   press 1 gone dialog @DIRECTORY_CAPTION signal 'C:\signal\3-directory' \
-  set 1001 "$OUT" press 1 gone list "$OUT\\Welcome.txt" . signal 'C:\signal\4-opened' \
+  set 1001 "$OUT" press 1 gone box @IDS_DONE_TITLE @IDS_DONE ok list Welcome.txt . signal 'C:\signal\4-opened' \
   command about dialog @ABOUT_CAPTION signal 'C:\signal\5-about' press 1 gone \
   close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit >"$shots/driver.log" 2>&1 &
 driver=$!

@@ -6,6 +6,8 @@
 //   selector PATH | selector-clear
 //                             the external directory selector in HKCR\Orvane\DirSel
 //   start EXE WORKDIR         start the program in WORKDIR and wait for its main window
+//   instance N                work with instance N (1 to 4; 1 at the start) of the program:
+//                             each has its own process, main window and dialog
 //   command unlock|about|exit post the menu command to the main window
 //   click | close             a click on the picture / WM_CLOSE to the main window
 //   dialog CAPTION            wait for a dialog of the program with this caption
@@ -15,7 +17,7 @@
 //   box CAPTION TEXT ANSWER   wait for a message box, check its caption and text, answer it
 //                             with ok, yes or no
 //   gone                      wait until that dialog has closed
-//   list ITEM ... .           expect exactly these entries in the file list
+//   list ITEM ... .           expect exactly these entries in the file list (waits for them)
 //   list-none                 expect no file list
 //   dblclick INDEX            double-click entry INDEX of the file list
 //   appears CLASS             wait for a window of CLASS (any program) and close it
@@ -24,6 +26,8 @@
 //   post-rename KIND [TEXT]   post a report of the rename program: reset, addfile TEXT,
 //                             conflict TEXT or done (with an atom of TEXT)
 //   atom-gone TEXT            wait until no atom TEXT exists
+//   atom-present TEXT         expect an atom TEXT to exist (and take one reference away)
+//   copy FROM TO              copy a file (to look at it after the program removed it)
 //   quiet MS                  for MS milliseconds no dialog of the program may appear
 //   signal FILE               create FILE and wait until someone removes it (screenshots)
 //   exit                      wait for the program to end with exit code 0
@@ -70,6 +74,24 @@ PROCESS_INFORMATION program = {};
 HWND mainWindow = nullptr;
 HWND dialog = nullptr;
 UINT dirSelMessage = 0;
+
+// The instances not worked with at the moment; the current one lives in the three above.
+constexpr int INSTANCES = 4;
+struct Instance {
+  PROCESS_INFORMATION program = {};
+  HWND mainWindow = nullptr;
+  HWND dialog = nullptr;
+};
+Instance instances[INSTANCES];
+int current = 0;
+
+void SwitchInstance(int next) {
+  instances[current] = {program, mainWindow, dialog};
+  current = next;
+  program = instances[current].program;
+  mainWindow = instances[current].mainWindow;
+  dialog = instances[current].dialog;
+}
 
 void Print(const std::wstring& text) {
   const std::wstring line = text + L"\n";
@@ -142,8 +164,11 @@ void DumpWindows() {
 [[noreturn]] void Fail(const std::wstring& why) {
   Print(L"FAIL: " + why);
   DumpWindows();
-  if (program.hProcess != nullptr) {
-    TerminateProcess(program.hProcess, 99);
+  instances[current] = {program, mainWindow, dialog};
+  for (const Instance& instance : instances) {
+    if (instance.program.hProcess != nullptr) {
+      TerminateProcess(instance.program.hProcess, 99);
+    }
   }
   ExitProcess(1);
 }
@@ -342,11 +367,20 @@ int main() {
       for (std::wstring item = Resolve(next()); item != L"."; item = Resolve(next())) {
         expected.push_back(item);
       }
-      // The list fills while the program works: wait until it holds as many entries.
+      // The list fills, and may be rebuilt from the rename program's reports, while the
+      // program works: wait until it holds exactly these entries.
       HWND list = nullptr;
       WaitFor([&] {
         list = FileList();
-        return list != nullptr && SendMessageW(list, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(expected.size());
+        if (list == nullptr || SendMessageW(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(expected.size())) {
+          return false;
+        }
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+          if (ListEntry(list, static_cast<int>(k)) != expected[k]) {
+            return false;
+          }
+        }
+        return true;
       });
       if (list == nullptr) {
         Fail(L"no file list");
@@ -386,12 +420,19 @@ int main() {
     } else if (step == L"menu-unlock") {
       // Another process cannot read the window's menu; test builds of the program answer
       // this registered message with the state of the unlock command.
+      // The answer may come from inside a message box's loop, just before the command is
+      // grayed: ask until it matches, for a while.
       const std::wstring state = next();
-      DWORD_PTR flags = static_cast<DWORD_PTR>(-1);
-      SendMessageTimeoutW(mainWindow, RegisterWindowMessageW(L"KovessaTestUnlockState"), 0, 0, SMTO_ABORTIFHUNG,
-                          10000, &flags);
-      const bool grayed = (flags & MF_GRAYED) != 0;
-      if (static_cast<UINT>(flags) == static_cast<UINT>(-1) || grayed != (state == L"grayed")) {
+      const UINT query = RegisterWindowMessageW(L"KovessaTestUnlockState");
+      const bool matches = WaitFor(
+          [&] {
+            DWORD_PTR flags = static_cast<DWORD_PTR>(-1);
+            SendMessageTimeoutW(mainWindow, query, 0, 0, SMTO_ABORTIFHUNG, 10000, &flags);
+            const bool grayed = (flags & MF_GRAYED) != 0;
+            return static_cast<UINT>(flags) != static_cast<UINT>(-1) && grayed == (state == L"grayed");
+          },
+          10000);
+      if (!matches) {
         Fail(L"the unlock command is not " + state);
       }
     } else if (step == L"post-dirsel") {
@@ -421,6 +462,25 @@ int main() {
       if (!WaitFor([&] { return GlobalFindAtomW(text.c_str()) == 0; })) {
         Fail(L"the atom [" + text + L"] is still there");
       }
+    } else if (step == L"atom-present") {
+      const std::wstring text = next();
+      const ATOM atom = GlobalFindAtomW(text.c_str());
+      if (atom == 0) {
+        Fail(L"no atom [" + text + L"]");
+      }
+      GlobalDeleteAtom(atom);
+    } else if (step == L"copy") {
+      const std::wstring from = next();
+      const std::wstring to = next();
+      if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+        Fail(L"cannot copy " + from + L" (error " + std::to_wstring(GetLastError()) + L")");
+      }
+    } else if (step == L"instance") {
+      const int number = std::stoi(next());
+      if (number < 1 || number > INSTANCES) {
+        Fail(L"no instance " + std::to_wstring(number));
+      }
+      SwitchInstance(number - 1);
     } else if (step == L"quiet") {
       const DWORD limit = static_cast<DWORD>(std::stoul(next()));
       if (WaitFor([] { return !ProgramDialogs().empty(); }, limit)) {

@@ -105,6 +105,22 @@ int main(int argc, char** argv) {
     };
     WriteContainer(out, "broken", broken, 1);
 
+    // Names that need numbered short names (the rename program gives them back), one that
+    // already fits, and a code page 932 name; uncompressed. The first file is longer than one
+    // wipe buffer and not a multiple of it.
+    ContainerRecipe names;
+    names.title = "Long names";
+    names.key = "Long Names Key";
+    names.keyLength = 16;
+    names.files = {
+        {"Annual report 1998.doc", PseudoRandom(600, 3)},
+        {"\x93\xfa\x96\x7b\x8c\xea\x82\xcc\xcc\xa7\xb2\xd9.txt",  // "日本語のﾌｧｲﾙ.txt"
+         Bytes("\x93\xfa\x96\x7b\x8c\xea\r\n")},
+        {"READMEFIRSTPLEASE", Bytes("Read me first, please.\r\n")},
+        {"readme.txt", Bytes("A name that fits as it is.\r\n")},
+    };
+    WriteContainer(out, "names", names);
+
     // No block at all: the program cannot open "BLOCK0".
     WriteContainer(out, "noblock", broken, 0);
   } catch (const std::exception& error) {

@@ -24,6 +24,12 @@ OUT='C:\out\ソフト'
 UNLOCK_MAIN='ﾛｯｸ解除 (テスト容器)'
 MAIN_KEY='Correct Key 16by'
 MAIN_LIST=("$OUT\\readme.txt" "$OUT\\表示.txt" "$OUT\\ﾃﾞｰﾀ.bin" "$OUT\\empty.dat" .)
+# The container "names" (Kovessa-names.exe carries the real rename program): its stored names,
+# and the short names they are written under first.
+UNLOCK_NAMES='ﾛｯｸ解除 (Long names)'
+NAMES_KEY='Long Names Key'
+NAMES_LONG=('Annual report 1998.doc' '日本語のﾌｧｲﾙ.txt' 'READMEFIRSTPLEASE' 'readme.txt')
+NAMES_SHORT=('Annualr0.doc' '日本語0.txt' 'READMEF0' 'readme.txt')
 
 out_dir() { echo "$WINEPREFIX/drive_c/out/ソフト"; }
 
@@ -50,6 +56,34 @@ same_as_expected() {  # same_as_expected CONTAINER NAME
 }
 
 gone() { [ ! -e "$(out_dir)/$1" ]; }
+
+# The bytes of a rename list: for each entry its short name, long name and nameState.
+rename_list() {  # rename_list SHORT LONG STATE ...
+  perl -CA -MEncode -e '
+    binmode STDOUT;
+    my $list = pack("v", @ARGV / 3);
+    while (my ($short, $long, $state) = splice(@ARGV, 0, 3)) {
+      $_ = encode("cp932", $_) for $short, $long;
+      $list .= pack("C", length $short) . $short . pack("C", length $long) . $long . pack("C", $state);
+    }
+    print $list;' "$@"
+}
+
+list_copy_holds() {  # list_copy_holds SHORT LONG STATE ...: the copy of "InFile.dat" in C:\work
+  cmp <(rename_list "$@") "$WINEPREFIX/drive_c/work/InFile.copy"
+}
+
+# The driver's steps that start Kovessa-names.exe and extract into DIRECTORY, up to the
+# completion box (answered) and the grayed unlock command; STEPS come before the completion
+# box. The steps are left in the array `steps`.
+names_steps() {  # names_steps DIRECTORY STEPS...
+  local directory=$1
+  shift
+  steps=(start "$KV\\Kovessa-names.exe" "$WORK"
+    command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone
+    dialog @DIRECTORY_CAPTION set 1001 "$directory" press 1 gone "$@"
+    box @IDS_DONE_TITLE @IDS_DONE ok quiet 1000 menu-unlock grayed)
+}
 
 
 case_keys_extract_keep() {
@@ -139,16 +173,82 @@ case_delete_mode_waited_for() {
     check "InFile.dat removed" gone InFile.dat
 }
 
+# Reports posted by the driver to a window whose stand-in rename program reports nothing. Only
+# while the window waits for its rename program (after the extraction, until "DONE_MESSAGE")
+# are they acted on; before and after, the reports and their atoms are left alone. A stray
+# "DirSelMessage" marks when the window has handled everything posted before it.
 case_rename_reports() {
   fresh_directories
-  drive start "$KV\\Kovessa-main.exe" "$WORK" \
+  drive start "$KV\\Kovessa-main-renamer.exe" "$WORK" \
+    post-rename reset post-rename addfile 'early.txt' post-rename done \
+    post-dirsel 'C:\sync 1' atom-gone 'C:\sync 1' atom-present 'early.txt' quiet 500 list-none \
     command unlock dialog "$UNLOCK_MAIN" set 1000 "$MAIN_KEY" press 1 gone \
-    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone list "${MAIN_LIST[@]}" \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone list "${MAIN_LIST[@]}" menu-unlock enabled \
     post-rename reset post-rename addfile 'Read me first.txt' post-rename conflict '表示.txt' \
     box @IDS_WARNING_TITLE @IDS_SHORT_NAME ok \
     post-rename conflict 'ﾃﾞｰﾀ.bin' post-rename done box @IDS_DONE_TITLE @IDS_DONE ok quiet 500 \
     list 'Read me first.txt' '表示.txt' 'ﾃﾞｰﾀ.bin' . atom-gone 'ﾃﾞｰﾀ.bin' menu-unlock grayed \
+    post-rename reset post-rename addfile 'late.txt' post-rename done \
+    post-dirsel 'C:\sync 2' atom-gone 'C:\sync 2' atom-present 'late.txt' quiet 500 \
+    list 'Read me first.txt' '表示.txt' 'ﾃﾞｰﾀ.bin' . \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+}
+
+# The real rename program: every file gets its long name back, the list records states 2 and
+# 1, the window lists the bare names. Exit with No keeps the files.
+case_long_names_keep() {
+  fresh_directories
+  names_steps "$OUT"
+  drive codepage "$CODE_PAGE" "${steps[@]}" list "${NAMES_LONG[@]}" . \
+    copy "$OUT\\InFile.dat" "$WORK\\InFile.copy" \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  local name
+  for name in "${NAMES_LONG[@]}"; do
+    check "$name under its long name" same_as_expected names "$name" || return 1
+  done
+  check "short names gone" gone Annualr0.doc && check "日本語0.txt gone" gone 日本語0.txt &&
+    check "READMEF0 gone" gone READMEF0 &&
+    check "the list's states" list_copy_holds Annualr0.doc 'Annual report 1998.doc' 2 \
+      日本語0.txt 日本語のﾌｧｲﾙ.txt 2 READMEF0 READMEFIRSTPLEASE 2 readme.txt readme.txt 1 &&
+    check "InFile.dat removed" gone InFile.dat && check "stolname.exe removed" gone stolname.exe
+}
+
+# Two long names already taken: those files keep their short names, the notice comes once.
+# Exit with Yes wipes every written file, whatever its state, and nothing else.
+case_conflicts_then_wipe() {
+  fresh_directories
+  printf 'not ours\r\n' >"$(out_dir)/Annual report 1998.doc"
+  printf 'not ours\r\n' >"$(out_dir)/日本語のﾌｧｲﾙ.txt"
+  names_steps "$OUT" box @IDS_WARNING_TITLE @IDS_SHORT_NAME ok
+  drive "${steps[@]}" list Annualr0.doc 日本語0.txt READMEFIRSTPLEASE readme.txt . \
+    copy "$OUT\\InFile.dat" "$WORK\\InFile.copy" copy "$OUT\\日本語0.txt" "$WORK\\short.copy" \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "the list's states" list_copy_holds Annualr0.doc 'Annual report 1998.doc' 0 \
+      日本語0.txt 日本語のﾌｧｲﾙ.txt 0 READMEF0 READMEFIRSTPLEASE 2 readme.txt readme.txt 1 &&
+    check "the short-named file held the stored bytes" \
+      cmp -s "$containers/names/expected/日本語のﾌｧｲﾙ.txt" "$WINEPREFIX/drive_c/work/short.copy" &&
+    check "only the files that were there before are left" \
+      test "$(cd "$(out_dir)" && ls -A | LC_ALL=C sort | tr '\n' '/')" = "Annual report 1998.doc/日本語のﾌｧｲﾙ.txt/" &&
+    check "they are untouched" grep -q 'not ours' "$(out_dir)/Annual report 1998.doc" &&
+    check "日本語のﾌｧｲﾙ.txt untouched" grep -q 'not ours' "$(out_dir)/日本語のﾌｧｲﾙ.txt"
+}
+
+# The reports go to every window: a second instance, done with its own extraction, keeps its
+# list and shows nothing when the other instance's rename program reports.
+case_two_instances() {
+  fresh_directories
+  mkdir -p "$WINEPREFIX/drive_c/out/first"
+  printf 'not ours\r\n' >"$(out_dir)/Annual report 1998.doc"
+  names_steps 'C:\out\first'
+  local first=("${steps[@]}")
+  names_steps "$OUT" box @IDS_WARNING_TITLE @IDS_SHORT_NAME ok
+  drive instance 1 "${first[@]}" list "${NAMES_LONG[@]}" . \
+    instance 2 "${steps[@]}" list Annualr0.doc 日本語のﾌｧｲﾙ.txt READMEFIRSTPLEASE readme.txt . \
+    instance 1 quiet 1000 list "${NAMES_LONG[@]}" . menu-unlock grayed \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit \
+    instance 2 close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "the first instance's files" cmp -s "$containers/names/expected/readme.txt" \
+    "$WINEPREFIX/drive_c/out/first/readme.txt"
 }
 
 case_missing_block() {
@@ -174,14 +274,16 @@ case_sample_and_open() {
   fresh_directories
   drive start "$KV\\Kovessa.exe" "$WORK" \
     command unlock dialog 'ﾛｯｸ解除 (Kovessa)' set 1000 'Open Sesame' press 1 gone \
-    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone list "$OUT\\Welcome.txt" . \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok list Welcome.txt . \
     dblclick 0 appears Notepad \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
   check "the sample's file" grep -q 'Welcome to Kovessa' "$(out_dir)/Welcome.txt"
 }
 
 cases=(keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
-       delete_mode_waited_for rename_reports missing_block no_block sample_and_open)
+       delete_mode_waited_for rename_reports long_names_keep conflicts_then_wipe two_instances
+       missing_block no_block sample_and_open)
 
 wine_session_start
 for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do

@@ -1,6 +1,6 @@
 // Checks the resources of the built Kovessa.exe, read from the file with the project's own PE
 // reader: the texts (as code page 932 bytes), the menu, the dialog templates, the pictures, the
-// icon and the container blocks.
+// icon, the container blocks and the rename program.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -304,7 +304,18 @@ TEST_F(ProgramResources, CarriesTheSampleAndPlaceholderBlocks) {
     EXPECT_EQ(Resource("ZEFAFILE", name.c_str()), placeholder) << name;
   }
   EXPECT_TRUE(Resource("ZEFAFILE", "BLOCK128").empty());
-  EXPECT_TRUE(Resource("EXEFILE", "RENAME").empty());  // until the rename program is embedded
+}
+
+TEST_F(ProgramResources, CarriesTheBuiltRenameProgramByteForByte) {
+  std::ifstream built(KOVESSA_RENAME_PROGRAM_EXE, std::ios::binary);
+  ASSERT_TRUE(built) << KOVESSA_RENAME_PROGRAM_EXE;
+  const std::vector<std::uint8_t> expected((std::istreambuf_iterator<char>(built)), std::istreambuf_iterator<char>());
+  ASSERT_GT(expected.size(), 1024u);
+  ASSERT_EQ(expected[0], 'M');
+  ASSERT_EQ(expected[1], 'Z');
+  const std::vector<std::uint8_t> embedded = Resource("EXEFILE", "RENAME");
+  ASSERT_EQ(embedded.size(), expected.size());
+  EXPECT_TRUE(embedded == expected) << "the embedded rename program differs from the built one";
 }
 
 }  // namespace
