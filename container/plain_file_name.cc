@@ -25,7 +25,8 @@ void ReduceToPlainFileName(char* name) {
 }
 
 int IsWritableFileName(const char* name) {
-  return name[0] != '\0' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+  return name[0] != '\0' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
+         IsCp932Text(name, std::strlen(name));
 }
 
 }  // namespace kovessa

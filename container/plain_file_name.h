@@ -8,7 +8,9 @@ namespace kovessa {
 // target directory.
 void ReduceToPlainFileName(char* name);
 
-// 1 when a reduced name can be written: not empty, not "." and not "..".
+// 1 when a reduced name can be written: not empty, not "." and not "..", and whole code page
+// 932 text (a name with a broken two-byte character has no form on any host, and the short
+// name made from it could pair its bytes differently).
 int IsWritableFileName(const char* name);
 
 }  // namespace kovessa

@@ -35,4 +35,16 @@ int JoinPath(char* path, const char* directory, const char* name) {
   return 1;
 }
 
+int IsCp932Text(const char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (IsCp932LeadByte(static_cast<std::uint8_t>(text[i]))) {
+      if (i + 1 >= length || !IsCp932TrailByte(static_cast<std::uint8_t>(text[i + 1]))) {
+        return 0;
+      }
+      ++i;
+    }
+  }
+  return 1;
+}
+
 }  // namespace kovessa

@@ -16,6 +16,16 @@ constexpr bool IsCp932LeadByte(std::uint8_t byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+constexpr bool IsCp932TrailByte(std::uint8_t byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+// 1 when every lead byte among the `length` bytes is followed by a trail byte. Only then does
+// every scan pair the bytes the same way: in a broken text, dropping a blank that stood where a
+// trail byte belongs would pair a lead byte with the byte after it and set free a "" or "/"
+// that the scan before took for a second byte.
+int IsCp932Text(const char* text, std::size_t length);
+
 // 1 when the text's last character is a single-byte "\" (not the second byte of a two-byte
 // character).
 int EndsWithSeparator(const char* text);

@@ -96,7 +96,8 @@ void DropLastRenameEntry(File* list) {
 }
 
 int IsPlainFileName(const char* name, std::size_t length) {
-  if (length == 0 || (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) {
+  if (length == 0 || (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.') ||
+      !IsCp932Text(name, length)) {
     return 0;
   }
   for (std::size_t i = 0; i < length; ++i) {
@@ -104,10 +105,7 @@ int IsPlainFileName(const char* name, std::size_t length) {
     if (byte == 0 || byte == '\\' || byte == '/' || byte == ':') {
       return 0;
     }
-    if (IsCp932LeadByte(byte) && i + 1 < length) {
-      if (name[i + 1] == '\0') {
-        return 0;
-      }
+    if (IsCp932LeadByte(byte)) {
       ++i;
     }
   }

@@ -61,9 +61,9 @@ struct RenameList {
   bool damaged = false;  // reading stopped before entryCount entries
 };
 
-// 1 when `length` bytes of `name` are a bare file name: no zero byte, no "\" (outside a two-byte
-// character), "/" or ":", and neither "." nor "..". Names of any other form would lead outside
-// the list's directory and count as damage.
+// 1 when `length` bytes of `name` are a bare file name: whole code page 932 text, no zero byte,
+// no "\" (outside a two-byte character), "/" or ":", and neither "." nor "..". Names of any
+// other form would lead outside the list's directory and count as damage.
 int IsPlainFileName(const char* name, std::size_t length);
 
 // Reads entryCount from the file's current position (the list's start). Returns 1, or 0 when

@@ -131,6 +131,11 @@ TEST(PlainFileNameTest, WritableNames) {
   EXPECT_EQ(IsWritableFileName(""), 0);
   EXPECT_EQ(IsWritableFileName("."), 0);
   EXPECT_EQ(IsWritableFileName(".."), 0);
+  EXPECT_EQ(IsWritableFileName("\x95\x5C.txt"), 1);
+  // A lead byte before a blank or at the end breaks the text: dropping the blank for the short
+  // name would pair 0xE5 with 0xEC and leave the "/" standing alone.
+  EXPECT_EQ(IsWritableFileName("\xE5 \xEC/"), 0);
+  EXPECT_EQ(IsWritableFileName("x\x81"), 0);
 }
 
 }  // namespace

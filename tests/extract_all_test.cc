@@ -257,6 +257,16 @@ TEST(ExtractAllTest, UnwritableNamesArePassedOverWithTheirDataReadThrough) {
   EXPECT_EQ(f.files.Contents("O:\\out\\InFile.dat"), ListBytes(2, {{"a.txt", "a.txt"}, {"b.txt", "b.txt"}}));
 }
 
+TEST(ExtractAllTest, BrokenTwoByteNamesArePassedOver) {
+  // "\xE5 \xEC/": the "/" hides behind a lead byte until the blank is dropped for the short name.
+  Fixture f({File("\xE5 \xEC/", "hidden"), File("a.txt", "alpha")});
+  EXPECT_EQ(f.Extract(), 0);
+  EXPECT_EQ(f.summary.failure, ExtractFailure::NamePassedOver);
+  EXPECT_EQ(f.files.Contents("O:\\out\\a.txt"), "alpha");
+  EXPECT_EQ(f.files.Files(), (std::vector<std::string>{"O:\\out\\InFile.dat", "O:\\out\\a.txt"}));
+  EXPECT_EQ(f.files.Contents("O:\\out\\InFile.dat"), ListBytes(1, {{"a.txt", "a.txt"}}));
+}
+
 TEST(ExtractAllTest, TargetPathOverTheLimitIsPassedOver) {
   // A directory of 255 bytes leaves room for names of up to 3 bytes after the separator; the
   // shortest candidate for the first name ("a1.txt") does not fit.

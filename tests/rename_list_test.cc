@@ -122,6 +122,10 @@ TEST(PlainFileName, RejectsNamesThatLeaveTheDirectory) {
       {"C:x", 0},
       {std::string("a\0b", 3), 0},
       {"\\\x95", 0},
+      // Broken two-byte characters: a lead byte before a blank, a "/" or the end.
+      {"\xE5 \xEC/", 0},
+      {"\xEC/x", 0},
+      {"ab\x81", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsPlainFileName(c.name.data(), c.name.size()), c.plain) << c.name;
