@@ -47,4 +47,16 @@ int IsCp932Text(const char* text, std::size_t length) {
   return 1;
 }
 
+std::size_t Cp932PrefixLength(const char* text, std::size_t length) {
+  std::size_t boundary = 0;
+  while (boundary < length) {
+    const std::size_t step = IsCp932LeadByte(static_cast<std::uint8_t>(text[boundary])) ? 2 : 1;
+    if (boundary + step > length) {
+      break;
+    }
+    boundary += step;
+  }
+  return boundary;
+}
+
 }  // namespace kovessa

@@ -26,6 +26,10 @@ constexpr bool IsCp932TrailByte(std::uint8_t byte) {
 // that the scan before took for a second byte.
 int IsCp932Text(const char* text, std::size_t length);
 
+// The longest prefix of at most `length` bytes of `text` that ends between two characters (a
+// cut there never leaves half a two-byte character behind).
+std::size_t Cp932PrefixLength(const char* text, std::size_t length);
+
 // 1 when the text's last character is a single-byte "\" (not the second byte of a two-byte
 // character).
 int EndsWithSeparator(const char* text);

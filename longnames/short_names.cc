@@ -102,6 +102,8 @@ void NumberedSearch(FileSystem& fileSystem, char* base, const char* extension, c
       if (static_cast<std::uint8_t>(base[prefix - 1]) >= 0x80) {
         --prefix;
       }
+      // A prefix that still ends inside a two-byte character names no file on any host.
+      prefix = static_cast<int>(Cp932PrefixLength(base, static_cast<std::size_t>(prefix)));
       char stem[16];
       std::memcpy(stem, base, static_cast<std::size_t>(prefix));
       int digits = std::snprintf(stem + prefix, sizeof stem - static_cast<std::size_t>(prefix), "%d", n);
@@ -125,8 +127,9 @@ void ShorteningSearch(FileSystem& fileSystem, const char* base, const char* exte
   std::size_t length = std::strlen(base);
   for (std::size_t k = 0; k < length; ++k) {
     char stem[MAX_BASE_LENGTH + 2];
-    std::memcpy(stem, base, length - k);
-    std::size_t stemLength = length - k;
+    // Cut between characters: half a two-byte character names no file on any host.
+    std::size_t stemLength = Cp932PrefixLength(base, length - k);
+    std::memcpy(stem, base, stemLength);
     if (k > 0) {
       stem[stemLength++] = '1';
     }

@@ -158,6 +158,21 @@ TEST(AssignShortName, ShortBaseNothingCreatableCutsDownToOneByte) {
             (std::vector<std::string>{"readme.txt", "readm1.txt", "read1.txt", "rea1.txt", "re1.txt", "r1.txt"}));
 }
 
+TEST(AssignShortName, CutsNeverSplitATwoByteCharacter) {
+  // 日本.txt where nothing can be created: a cut inside 本 or 日 takes the whole character.
+  TestFileSystem fs;
+  fs.AddDirectory(kTarget);
+  fs.RefuseAllCreates();
+  EXPECT_EQ(Assign(fs, "\x93\xFA\x96\x7B.txt"), "1.txt");
+  EXPECT_EQ(CreationTests(fs), (std::vector<std::string>{"\x93\xFA\x96\x7B.txt", "\x93\xFA" "1.txt",
+                                                         "\x93\xFA" "1.txt", "1.txt"}));
+  // a日本のﾌｧ.txt: the byte at index 6 is the second byte of の, so the prefix is lowered to six
+  // bytes, which would still end inside の; it stops after 本 instead.
+  TestFileSystem numbered;
+  numbered.AddDirectory(kTarget);
+  EXPECT_EQ(Assign(numbered, "a\x93\xFA\x96\x7B\x82\xCC\xCC\xA7.txt"), "a\x93\xFA\x96\x7B" "0.txt");
+}
+
 TEST(AssignShortName, ShortBaseAcceptsAnExistingFile) {
   TestFileSystem fs;
   fs.AddFile("O:\\OUT\\readme.txt", "mine");
