@@ -1,5 +1,6 @@
 #include "cli/extract_command.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -55,6 +56,7 @@ bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SI
   }
   std::memset(padded, 0, KEY_BUFFER_SIZE);
   std::memcpy(padded, cp932.c_str(), length < PADDED_KEY_LENGTH ? length : PADDED_KEY_LENGTH);
+  std::fill(cp932.begin(), cp932.end(), '\0');
   PadKey(padded);
   return true;
 }

@@ -1,7 +1,6 @@
 // The built `kovessa` tool run on real files in temporary directories: every kind of container
 // source, wrong keys, damage, existing files, names, and the rename list.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "container/block_stream.h"
 #include "container/container_context.h"
 #include "creator/container_writer.h"
+#include "tests/cli/tool_run.h"
 #include "tests/executable_builder.h"
 
 namespace kovessa {
@@ -41,11 +41,7 @@ void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::ToolRun;
 
 class CliTest : public ::testing::Test {
  protected:
@@ -57,24 +53,12 @@ class CliTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  // Runs the tool with `arguments` (already quoted for the shell), standard input from `input`.
   ToolRun Kovessa(const std::string& arguments, const std::string& input = "") {
-    const fs::path in = root_ / "stdin";
-    const fs::path out = root_ / "stdout";
-    const fs::path err = root_ / "stderr";
-    WriteAll(in, Bytes(input));
-    const std::string command = std::string("'") + KOVESSA_TOOL + "' " + arguments + " <'" + in.string() + "' >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-    const int raw = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    return run;
+    return testing::RunKovessa(root_, arguments, input);
   }
 
   fs::path Path(const std::string& name) const { return root_ / name; }
-  static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+  static std::string Quoted(const fs::path& path) { return testing::ShellQuoted(path); }
 
   fs::path root_;
 };

@@ -2,7 +2,6 @@
 // of files, compression and key lengths; refused keys, names, inputs and stubs; the output
 // written whole or not at all.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "container/container_context.h"
 #include "platform/pe_resource_writer.h"
 #include "platform/pe_resources.h"
+#include "tests/cli/tool_run.h"
 #include "tests/executable_builder.h"
 
 namespace kovessa {
@@ -56,19 +56,11 @@ void WriteAll(const fs::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string Quoted(const fs::path& path) {
-  std::string quoted = "'";
-  for (char c : path.string()) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+std::string Quoted(const fs::path& path) { return testing::ShellQuoted(path); }
 
 bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::ToolRun;
 
 struct NamedFile {
   std::string name;  // UTF-8
@@ -93,20 +85,7 @@ class PackTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   ToolRun Kovessa(const std::string& arguments, const std::string& input = "") {
-    const fs::path in = root_ / "stdin";
-    const fs::path out = root_ / "stdout";
-    const fs::path err = root_ / "stderr";
-    WriteAll(in, Text(input));
-    const std::string command = std::string("'") + KOVESSA_TOOL + "' " + arguments + " <" + Quoted(in) + " >" +
-                                Quoted(out) + " 2>" + Quoted(err);
-    const int raw = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const Bytes o = ReadAll(out);
-    const Bytes e = ReadAll(err);
-    run.out.assign(o.begin(), o.end());
-    run.err.assign(e.begin(), e.end());
-    return run;
+    return testing::RunKovessa(root_, arguments, input);
   }
 
   // Writes the files into a fresh folder and returns their paths, quoted, for the command line.
