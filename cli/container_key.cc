@@ -8,7 +8,7 @@
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"
 #include "cli/terminal.h"
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace kovessa::cli {
 

@@ -13,7 +13,7 @@
 #include "container/extract_all.h"
 #include "container/title.h"
 #include "longnames/rename_list.h"
-#include "platform/code_page.h"
+#include "text/code_page.h"
 #include "renamer/rename_program.h"
 
 namespace kovessa::cli {

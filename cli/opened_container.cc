@@ -5,7 +5,7 @@
 
 #include "cli/exit_status.h"
 #include "container/name_key.h"
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace kovessa::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "container/container_context.h"
-#include "platform/container_detect.h"
+#include "executable/container_detect.h"
 
 namespace kovessa::cli {
 

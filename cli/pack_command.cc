@@ -22,8 +22,8 @@
 #include "container/name_key.h"
 #include "creator/container_packer.h"
 #include "creator/stored_names.h"
-#include "platform/code_page.h"
-#include "platform/pe_resource_writer.h"
+#include "text/code_page.h"
+#include "executable/pe_resource_writer.h"
 
 namespace kovessa::cli {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "cli/terminal.h"
-#include "platform/block_source.h"
-#include "platform/file_system.h"
+#include "seams/block_source.h"
+#include "seams/file_system.h"
 
 namespace kovessa::cli {
 

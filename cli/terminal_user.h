@@ -7,7 +7,7 @@
 
 #include "cli/terminal.h"
 #include "platform/posix_file_system.h"
-#include "platform/user_seam.h"
+#include "seams/user_seam.h"
 
 namespace kovessa::cli {
 

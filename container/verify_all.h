@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "container/container_context.h"
-#include "platform/block_source.h"
+#include "seams/block_source.h"
 
 namespace kovessa {
 

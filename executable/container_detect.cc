@@ -1,13 +1,13 @@
-#include "platform/container_detect.h"
+#include "executable/container_detect.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "container/block_stream.h"
 #include "container/container_context.h"
-#include "platform/executable_block_source.h"
+#include "executable/executable_block_source.h"
 #include "platform/folder_block_source.h"
-#include "platform/resource_reader.h"
+#include "executable/resource_reader.h"
 #include "platform/stream_block_source.h"
 
 namespace kovessa {

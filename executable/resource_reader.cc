@@ -1,4 +1,4 @@
-#include "platform/resource_reader.h"
+#include "executable/resource_reader.h"
 
 #include <cstring>
 
