@@ -86,7 +86,7 @@ int RunExtract(const ExtractOptions& options) {
   }
 
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
-  ProgressBlockSource blocks(*opened.detected.source, CountBlocks(opened.detected), progress);
+  ProgressBlockSource blocks(*opened.detected.source, StreamLength(context), progress);
   TerminalUser user(files, ChoosePolicy(options.overwrite), options.quiet, progress);
   ExtractionSummary summary;
   const int extracted = ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary);

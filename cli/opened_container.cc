@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "cli/exit_status.h"
+#include "container/container_header.h"
 #include "container/name_key.h"
 #include "text/code_page.h"
 
@@ -30,6 +32,14 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
     return EXIT_UNUSABLE;
   }
   return 0;
+}
+
+std::uint64_t StreamLength(const ContainerContext& context) {
+  auto header = std::make_unique<ContainerHeader>();
+  if (ReadContainerHeader(context, context.nameKey, *header) != HeaderStatus::Ok) return 0;
+  std::uint64_t length = static_cast<std::uint64_t>(header->data.position - StartHeaderCursor(context).position);
+  for (int i = 0; i < header->fileCount; ++i) length += static_cast<std::uint64_t>(header->files[i].size) + header->files[i].fill;
+  return length;
 }
 
 std::string Printable(const std::string& cp932) {

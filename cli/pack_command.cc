@@ -245,27 +245,22 @@ int RunPack(const PackOptions& options) {
   }
 
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
-  const std::uint64_t firstShare = options.compress ? 800 : 0;
   bool inputFailed = false;
-  const auto first = [&](std::uint64_t done, std::uint64_t total) {
-    progress.Update(total == 0 ? 0 : done * firstShare / total, 1000);
-  };
-  const auto second = [&](std::uint64_t done, std::uint64_t total) {
-    progress.Update(firstShare + (total == 0 ? 0 : done * (1000 - firstShare) / total), 1000);
-  };
+  // Two stages, each with its own bytes: the files compressed, then the stream written.
+  const auto stage = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
   const auto failed = [&](const std::string& what) {
     progress.Clear();
     Complain(what + "; nothing was written");
     return inputFailed ? EXIT_UNUSABLE : EXIT_NOT_ALL_WRITTEN;
   };
-  if (!packer.Prepare(scratch.path(), message, inputFailed, first)) return failed(message);
+  if (!packer.Prepare(scratch.path(), message, inputFailed, stage)) return failed(message);
 
   std::ofstream out(output.path(), std::ios::binary | std::ios::trunc);
   if (!out) return failed(output.path() + ": cannot be written");
   const std::vector<std::uint32_t> blocks = packer.BlockSizes();
   if (!rewriter.Begin(out, blocks, message)) return failed(options.output + ": " + message);
   RewriterSink sink(rewriter);
-  if (!packer.WriteStream(sink, message, inputFailed, second)) return failed(message);
+  if (!packer.WriteStream(sink, message, inputFailed, stage)) return failed(message);
   if (!rewriter.Finish(message)) return failed(options.output + ": " + message);
   out.close();
   progress.Clear();
