@@ -8,6 +8,7 @@
 #include "cipher/key_check.h"
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"
+#include "cli/printable_text.h"
 #include "cli/seams.h"
 #include "container/extract_all.h"
 #include "container/title.h"
@@ -30,11 +31,11 @@ bool ObtainKeyText(const ExtractOptions& options, const char* title, std::string
   }
   if (!options.keyFile.empty()) {
     if (ReadFirstLine(options.keyFile, typed)) return true;
-    std::cerr << "kovessa: " << options.keyFile << ": cannot be read\n";
+    std::cerr << "kovessa: " << PrintableHost(options.keyFile) << ": cannot be read\n";
     return false;
   }
   if (StandardInputIsTerminal()) {
-    if (ReadSecretLine(std::string("Key for \"") + Printable(title) + "\": ", typed)) return true;
+    if (ReadSecretLine(std::string("Key for \"") + PrintableCp932(title) + "\": ", typed)) return true;
     std::cerr << "kovessa: no key was typed\n";
     return false;
   }
@@ -70,7 +71,7 @@ OverwritePolicy ChoosePolicy(const std::string& overwrite) {
 
 // What went wrong, for the message; and whether the container itself is at fault.
 std::string DescribeFailure(const ExtractionSummary& summary, bool& containerDamaged) {
-  const std::string name = Printable(summary.failedName);
+  const std::string name = PrintableCp932(summary.failedName);
   containerDamaged = false;
   switch (summary.failure) {
     case ExtractFailure::None:
@@ -104,7 +105,7 @@ int RunExtract(const ExtractOptions& options) {
   if (int status = OpenContainer(options.container, options.nameKey, opened)) return status;
   ContainerContext& context = *opened.context;
   if (!ReadTitle(context)) {
-    std::cerr << "kovessa: " << options.container << ": the container header is damaged\n";
+    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
     return EXIT_UNUSABLE;
   }
 
@@ -117,7 +118,7 @@ int RunExtract(const ExtractOptions& options) {
   const KeyVerdict verdict = CheckKey(reinterpret_cast<const std::uint8_t*>(padded), context);
   std::memset(padded, 0, sizeof padded);
   if (verdict == KeyVerdict::Damaged) {
-    std::cerr << "kovessa: " << options.container << ": the container header is damaged\n";
+    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
     return EXIT_UNUSABLE;
   }
   if (verdict != KeyVerdict::Accepted) {
@@ -132,7 +133,7 @@ int RunExtract(const ExtractOptions& options) {
   PosixFileSystem files;
   if (error || !std::filesystem::is_directory(directory) || !files.MapDrive('O', directory.string()) ||
       !files.SetCurrentDirectory(TARGET_ROOT)) {
-    std::cerr << "kovessa: " << options.directory << ": not a directory that can be written\n";
+    std::cerr << "kovessa: " << PrintableHost(options.directory) << ": not a directory that can be written\n";
     return EXIT_UNUSABLE;
   }
 

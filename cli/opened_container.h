@@ -22,8 +22,4 @@ struct OpenedContainer {
 // prints the reason and returns EXIT_UNUSABLE; else 0.
 int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened);
 
-// A name of the container (code page 932) as UTF-8 for the terminal; bytes that do not convert
-// are shown as \xNN.
-std::string Printable(const std::string& cp932);
-
 }  // namespace kovessa::cli
