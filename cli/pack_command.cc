@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "cli/embedded_stub.h"
+#include "cli/installed_stub.h"
 #include "cli/exit_status.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
@@ -196,13 +197,13 @@ int RunPack(const PackOptions& options) {
   std::vector<PackFile> files;
   if (!CollectFiles(options.files, files)) return EXIT_UNUSABLE;
 
-  // The stub: the one given, or the one this tool carries.
+  // The stub: the one given, else the one installed with this tool, else the one it carries.
   std::unique_ptr<ByteReader> stub;
-  std::string stubName = options.stub;
-  if (!options.stub.empty()) {
-    auto file = std::make_unique<FileByteReader>(options.stub);
+  std::string stubName = options.stub.empty() ? InstalledStubPath() : options.stub;
+  if (!stubName.empty()) {
+    auto file = std::make_unique<FileByteReader>(stubName);
     if (!file->IsOpen()) {
-      Complain(options.stub + ": cannot be read");
+      Complain(stubName + ": cannot be read");
       return EXIT_UNUSABLE;
     }
     stub = std::move(file);
