@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/exit_status.h"
+#include "cli/info_json.h"
 #include "cli/opened_container.h"
 #include "cli/printable_text.h"
 #include "container/container_header.h"
@@ -22,6 +23,10 @@ int RunInfo(const InfoOptions& options) {
     return EXIT_UNUSABLE;
   }
   const std::uint32_t blocks = CountBlocks(opened.detected);
+  if (options.json) {
+    std::cout << InfoJson(ContainerFormatName(opened.detected.format), blocks, *header) << "\n";
+    return EXIT_ALL_WRITTEN;
+  }
   std::cout << "container:  " << PrintableHost(options.container) << " (" << ContainerFormatName(opened.detected.format) << ", "
             << blocks << (blocks == 1 ? " block" : " blocks") << ")\n";
   std::cout << "title:      " << PrintableCp932(opened.context->title) << "\n";

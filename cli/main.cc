@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
   infoCommand->add_option("CONTAINER", info.container, "the container")->required();
   infoCommand->add_option("--name-key", info.nameKey,
                           "16 printable ASCII bytes, for containers made with another name key");
+  infoCommand->add_flag("--json", info.json,
+                        "print one JSON object: format, blocks, title, compressed, key_length, and files\n"
+                        "with name, name_hex (the stored bytes) and size");
 
   TestOptions test;
   CLI::App* testCommand = app.add_subcommand(
