@@ -29,7 +29,7 @@ void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 class InfoJsonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder per test: ctest runs the tests of this suite at the same time.
+    // One folder per test: ctest runs the tests of this program side by side.
     root_ = fs::temp_directory_path() /
             ("kovessa-info-json-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
