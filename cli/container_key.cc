@@ -6,7 +6,7 @@
 
 #include "cipher/key_check.h"
 #include "cli/exit_status.h"
-#include "cli/opened_container.h"
+#include "cli/printable_text.h"
 #include "cli/terminal.h"
 #include "text/code_page.h"
 
@@ -22,11 +22,11 @@ bool ObtainKeyText(const KeySource& source, const char* title, std::string& type
   }
   if (!source.keyFile.empty()) {
     if (ReadFirstLine(source.keyFile, typed)) return true;
-    std::cerr << "kovessa: " << source.keyFile << ": cannot be read\n";
+    std::cerr << "kovessa: " << PrintableHost(source.keyFile) << ": cannot be read\n";
     return false;
   }
   if (StandardInputIsTerminal()) {
-    if (ReadSecretLine(std::string("Key for \"") + Printable(title) + "\": ", typed)) return true;
+    if (ReadSecretLine(std::string("Key for \"") + PrintableCp932(title) + "\": ", typed)) return true;
     std::cerr << "kovessa: no key was typed\n";
     return false;
   }
@@ -65,7 +65,7 @@ int UnlockContainer(const KeySource& source, const std::string& containerPath, C
   const KeyVerdict verdict = CheckKey(reinterpret_cast<const std::uint8_t*>(padded), context);
   std::memset(padded, 0, sizeof padded);
   if (verdict == KeyVerdict::Damaged) {
-    std::cerr << "kovessa: " << containerPath << ": the container header is damaged\n";
+    std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";
     return EXIT_UNUSABLE;
   }
   if (verdict != KeyVerdict::Accepted) {

@@ -9,6 +9,7 @@
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"
+#include "cli/printable_text.h"
 #include "cli/seams.h"
 #include "container/extract_all.h"
 #include "container/title.h"
@@ -32,7 +33,7 @@ OverwritePolicy ChoosePolicy(const std::string& overwrite) {
 
 // What went wrong, for the message; and whether the container itself is at fault.
 std::string DescribeFailure(const ExtractionSummary& summary, bool& containerDamaged) {
-  const std::string name = Printable(summary.failedName);
+  const std::string name = PrintableCp932(summary.failedName);
   containerDamaged = false;
   switch (summary.failure) {
     case ExtractFailure::None:
@@ -66,7 +67,7 @@ int RunExtract(const ExtractOptions& options) {
   if (int status = OpenContainer(options.container, options.nameKey, opened)) return status;
   ContainerContext& context = *opened.context;
   if (!ReadTitle(context)) {
-    std::cerr << "kovessa: " << options.container << ": the container header is damaged\n";
+    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
     return EXIT_UNUSABLE;
   }
 
@@ -81,7 +82,7 @@ int RunExtract(const ExtractOptions& options) {
   PosixFileSystem files;
   if (error || !std::filesystem::is_directory(directory) || !files.MapDrive('O', directory.string()) ||
       !files.SetCurrentDirectory(TARGET_ROOT)) {
-    std::cerr << "kovessa: " << options.directory << ": not a directory that can be written\n";
+    std::cerr << "kovessa: " << PrintableHost(options.directory) << ": not a directory that can be written\n";
     return EXIT_UNUSABLE;
   }
 

@@ -26,8 +26,4 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
 // when the header cannot be read.
 std::uint64_t StreamLength(const ContainerContext& context);
 
-// A name of the container (code page 932) as UTF-8 for the terminal; bytes that do not convert
-// are shown as \xNN.
-std::string Printable(const std::string& cp932);
-
 }  // namespace kovessa::cli

@@ -17,6 +17,7 @@
 #include "cli/embedded_stub.h"
 #include "cli/installed_stub.h"
 #include "cli/exit_status.h"
+#include "cli/printable_text.h"
 #include "cli/terminal.h"
 #include "container/container_context.h"
 #include "container/name_key.h"
@@ -31,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Complain(const std::string& message) { std::cerr << "kovessa: " << message << "\n"; }
+void Complain(const std::string& message) { std::cerr << "kovessa: " << PrintableHost(message) << "\n"; }
 
 // Base names of the inputs as the container stores them; false after a message on the first
 // input that cannot be stored.
@@ -274,7 +275,7 @@ int RunPack(const PackOptions& options) {
   }
   output.Keep();
   if (!options.quiet) {
-    std::cout << options.output << ": " << files.size() << (files.size() == 1 ? " file, " : " files, ")
+    std::cout << PrintableHost(options.output) << ": " << files.size() << (files.size() == 1 ? " file, " : " files, ")
               << packer.StreamSize() << " container bytes in " << blocks.size()
               << (blocks.size() == 1 ? " block" : " blocks") << (options.compress ? ", compressed" : "") << "\n";
   }

@@ -6,6 +6,7 @@
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"
+#include "cli/printable_text.h"
 #include "cli/terminal.h"
 #include "container/title.h"
 #include "container/verify_all.h"
@@ -33,7 +34,7 @@ int RunTest(const TestOptions& options) {
   if (int status = OpenContainer(options.container, options.nameKey, opened)) return status;
   ContainerContext& context = *opened.context;
   if (!ReadTitle(context)) {
-    std::cerr << "kovessa: " << options.container << ": the container header is damaged\n";
+    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
     return EXIT_UNUSABLE;
   }
   if (int status = UnlockContainer({options.keyGiven, options.key, options.keyFile, options.quiet},
@@ -50,13 +51,13 @@ int RunTest(const TestOptions& options) {
   CloseBlock(context);
   progress.Clear();
   if (status != VerifyStatus::Ok) {
-    std::cerr << "kovessa: " << options.container << ": the container header is damaged\n";
+    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
     return EXIT_UNUSABLE;
   }
 
   int bad = 0;
   for (const CheckedFile& file : files) {
-    const std::string name = Printable(file.name);
+    const std::string name = PrintableCp932(file.name);
     if (file.check == FileCheck::Good) {
       if (!options.quiet) std::cout << "good  " << file.size << "\t" << name << "\n";
       continue;
