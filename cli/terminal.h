@@ -19,6 +19,9 @@ bool ReadSecretLine(const std::string& prompt, std::string& line);
 // Reads one line from standard input (without its line end). Returns false at the end of input.
 bool ReadAnswerLine(std::string& line);
 
+// Takes a "\r" off the end of a line read up to its "\n".
+void StripLineEnd(std::string& line);
+
 // The first line of a file, without its line end ("\n" or "\r\n"). Returns false when the file
 // cannot be read.
 bool ReadFirstLine(const std::string& path, std::string& line);
