@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "container/container_header.h"
 #include "container/name_key.h"
+#include "cli/name_key_choice.h"
 #include "cli/printable_text.h"
 
 namespace kovessa::cli {
@@ -14,13 +15,14 @@ OpenedContainer::~OpenedContainer() {
   if (context) CloseBlock(*context);
 }
 
-int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened) {
-  if (!nameKey.empty() && !IsValidNameKey(nameKey.c_str())) {
-    std::cerr << "kovessa: a name key is exactly 16 printable ASCII characters\n";
+int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened, bool settleNameKey) {
+  const bool givenKey = !nameKey.empty() && !IsAutoNameKey(nameKey);
+  if (givenKey && !IsValidNameKey(nameKey.c_str())) {
+    std::cerr << "kovessa: a name key is exactly 16 printable ASCII characters, or auto\n";
     return EXIT_UNUSABLE;
   }
   opened.nameKey = nameKey;
-  if (!nameKey.empty()) opened.context->nameKey = opened.nameKey.c_str();
+  if (givenKey) opened.context->nameKey = opened.nameKey.c_str();
   opened.detected = DetectContainer(path);
   if (opened.detected.error != DetectError::None) {
     std::cerr << "kovessa: " << PrintableHost(opened.detected.message) << "\n";
@@ -30,6 +32,7 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
     std::cerr << "kovessa: " << PrintableHost(path) << ": the first block of the container cannot be read\n";
     return EXIT_UNUSABLE;
   }
+  if (settleNameKey) SettleNameKey(path, nameKey, opened);
   return 0;
 }
 

@@ -18,9 +18,11 @@ struct OpenedContainer {
   ~OpenedContainer();
 };
 
-// Detects and opens `path` and its "BLOCK0"; `nameKey` empty means the build's. On failure
-// prints the reason and returns EXIT_UNUSABLE; else 0.
-int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened);
+// Detects and opens `path` and its "BLOCK0"; `nameKey` empty means the build's, "auto" one
+// recovered from the container's names (see SettleNameKey; `settleNameKey` false leaves the
+// names unjudged). On failure prints the reason and returns EXIT_UNUSABLE; else 0.
+int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened,
+                  bool settleNameKey = true);
 
 // The bytes of the open container's stream, header and data, as its header declares them; 0
 // when the header cannot be read.
