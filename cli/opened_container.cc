@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/exit_status.h"
+#include "container/container_header.h"
 #include "container/name_key.h"
 #include "cli/printable_text.h"
 
@@ -26,6 +27,14 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
   }
   if (!OpenBlock(*opened.context, *opened.detected.source, "BLOCK0", BLOCK_TYPE)) {
     std::cerr << "kovessa: " << PrintableHost(path) << ": the first block of the container cannot be read\n";
+    return EXIT_UNUSABLE;
+  }
+  // A file that is neither an executable nor a folder is taken for a raw stream; when it does
+  // not begin like a container, it holds none (rather than a damaged one).
+  if (opened.detected.format == ContainerFormat::RawStream && !LooksLikeContainerHeader(*opened.context)) {
+    std::cerr << "kovessa: " << PrintableHost(path)
+              << ": not a container (neither an executable with container resources, nor a folder of block"
+                 " files, nor a container stream)\n";
     return EXIT_UNUSABLE;
   }
   return 0;

@@ -234,6 +234,10 @@ ResourceStatus FindPeResource(ByteReader& file, const PeImage& image, const char
 
 ResourceStatus ListPeResources(ByteReader& file, const PeImage& image, std::vector<ResourceEntry>& entries) {
   entries.clear();
+  return ListPeResources(file, image, [&entries](const ResourceEntry& entry) { entries.push_back(entry); });
+}
+
+ResourceStatus ListPeResources(ByteReader& file, const PeImage& image, const ResourceVisitor& visit) {
   if (image.resourceRva == 0) return ResourceStatus::Ok;
   ResourceTree tree(file, image);
   bool damaged = false;
@@ -273,7 +277,7 @@ ResourceStatus ListPeResources(ByteReader& file, const PeImage& image, std::vect
           damaged = true;
           continue;
         }
-        entries.push_back(entry);
+        visit(entry);
       }
     }
   }

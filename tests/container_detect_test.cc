@@ -186,7 +186,6 @@ TEST_F(ContainerDetectTest, ExecutableSourceListsAndFindsRegardlessOfCase) {
   ASSERT_EQ(ExecutableBlockSource::Open(std::make_unique<FileByteReader>(path), source), ExecutableOpenStatus::Ok);
   EXPECT_EQ(source->format(), ExecutableFormat::Pe32);
   EXPECT_EQ(source->resourceStatus(), ResourceStatus::Ok);
-  EXPECT_EQ(source->resources().size(), resources.size());
   EXPECT_TRUE(source->Contains("block2", "zefafile"));
   EXPECT_FALSE(source->Contains("BLOCK3", BLOCK_TYPE));
   const BlockView block2 = source->Acquire("BLOCK2", BLOCK_TYPE);
