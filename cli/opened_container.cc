@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/exit_status.h"
+#include "executable/executable_block_source.h"
 #include "container/container_header.h"
 #include "container/name_key.h"
 #include "cli/printable_text.h"
@@ -26,7 +27,9 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
     return EXIT_UNUSABLE;
   }
   if (!OpenBlock(*opened.context, *opened.detected.source, "BLOCK0", BLOCK_TYPE)) {
-    std::cerr << "kovessa: " << PrintableHost(path) << ": the first block of the container cannot be read\n";
+    const std::string refused = RefusedBlocksNote(opened.detected);
+    std::cerr << "kovessa: " << PrintableHost(path) << ": the first block of the container cannot be read"
+              << (refused.empty() ? "" : ": " + refused) << "\n";
     return EXIT_UNUSABLE;
   }
   // A file that is neither an executable nor a folder is taken for a raw stream; when it does
@@ -38,6 +41,15 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
     return EXIT_UNUSABLE;
   }
   return 0;
+}
+
+std::string RefusedBlocksNote(const DetectedContainer& container) {
+  if (container.source == nullptr) return "";
+  const auto* executable = dynamic_cast<const ExecutableBlockSource*>(container.source.get());
+  std::uint32_t number = 0;
+  if (executable == nullptr || !executable->FirstSharedBlock(number)) return "";
+  return "BLOCK" + std::to_string(number) +
+         " shares its bytes with another block, which no container does; such blocks are not read";
 }
 
 }  // namespace kovessa::cli

@@ -116,6 +116,16 @@ bool ExecutableBlockSource::SharesData(const char* name) const {
   return block != nullptr && block->shared;
 }
 
+bool ExecutableBlockSource::FirstSharedBlock(std::uint32_t& number) const {
+  for (const Block& block : blocks_) {
+    if (block.shared) {
+      number = block.number;
+      return true;
+    }
+  }
+  return false;
+}
+
 BlockView ExecutableBlockSource::Acquire(const char* name, const char* type) {
   BlockView view;
   std::uint64_t offset = 0;

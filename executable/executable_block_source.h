@@ -44,6 +44,8 @@ class ExecutableBlockSource : public BlockSource {
   bool Contains(const char* name, const char* type);
   // Whether block `name` ("BLOCKn") shares bytes of the file with another block.
   bool SharesData(const char* name) const;
+  // The lowest-numbered block that shares bytes with another; false when none does.
+  bool FirstSharedBlock(std::uint32_t& number) const;
 
   BlockView Acquire(const char* name, const char* type) override;
   void Release(const BlockView& view) override;
