@@ -16,6 +16,7 @@
 #include "longnames/rename_list.h"
 #include "text/code_page.h"
 #include "renamer/rename_program.h"
+#include "text/host_path.h"
 
 namespace kovessa::cli {
 
@@ -77,17 +78,17 @@ int RunExtract(const ExtractOptions& options) {
   }
 
   std::error_code error;
-  std::filesystem::create_directories(options.directory, error);
-  const std::filesystem::path directory = std::filesystem::weakly_canonical(options.directory, error);
+  std::filesystem::create_directories(Utf8Path(options.directory), error);
+  const std::filesystem::path directory = std::filesystem::weakly_canonical(Utf8Path(options.directory), error);
   PosixFileSystem files;
-  if (error || !std::filesystem::is_directory(directory) || !files.MapDrive('O', directory.string()) ||
+  if (error || !std::filesystem::is_directory(directory) || !files.MapDrive('O', PathUtf8(directory)) ||
       !files.SetCurrentDirectory(TARGET_ROOT)) {
     std::cerr << "kovessa: " << PrintableHost(options.directory) << ": not a directory that can be written\n";
     return EXIT_UNUSABLE;
   }
 
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
-  ProgressBlockSource blocks(*opened.detected.source, CountBlocks(opened.detected), progress);
+  ProgressBlockSource blocks(*opened.detected.source, StreamLength(context), progress);
   TerminalUser user(files, ChoosePolicy(options.overwrite), options.quiet, progress);
   ExtractionSummary summary;
   const int extracted = ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary);

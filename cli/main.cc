@@ -1,4 +1,5 @@
-// kovessa: opens self-decrypting containers from outside, without running them.
+// kovessa: opens self-decrypting containers from outside, without running them. The command
+// line and its commands; the entry of each host calls RunTool.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -8,8 +9,9 @@
 #include "cli/info_command.h"
 #include "cli/pack_command.h"
 #include "cli/test_command.h"
+#include "cli/tool.h"
 
-int main(int argc, char** argv) {
+int kovessa::cli::RunTool(int argc, char** argv) {
   using namespace kovessa::cli;
   CLI::App app{
       "kovessa - opens Kovessa self-decrypting containers: Windows executables (PE or 16-bit NE),\n"

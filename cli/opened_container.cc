@@ -1,6 +1,7 @@
 #include "cli/opened_container.h"
 
 #include <iostream>
+#include <memory>
 
 #include "cli/exit_status.h"
 #include "executable/executable_block_source.h"
@@ -50,6 +51,14 @@ std::string RefusedBlocksNote(const DetectedContainer& container) {
   if (executable == nullptr || !executable->FirstSharedBlock(number)) return "";
   return "BLOCK" + std::to_string(number) +
          " shares its bytes with another block, which no container does; such blocks are not read";
+}
+
+std::uint64_t StreamLength(const ContainerContext& context) {
+  auto header = std::make_unique<ContainerHeader>();
+  if (ReadContainerHeader(context, context.nameKey, *header) != HeaderStatus::Ok) return 0;
+  std::uint64_t length = static_cast<std::uint64_t>(header->data.position - StartHeaderCursor(context).position);
+  for (int i = 0; i < header->fileCount; ++i) length += static_cast<std::uint64_t>(header->files[i].size) + header->files[i].fill;
+  return length;
 }
 
 }  // namespace kovessa::cli

@@ -27,4 +27,8 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
 // block.
 std::string RefusedBlocksNote(const DetectedContainer& container);
 
+// The bytes of the open container's stream, header and data, as its header declares them; 0
+// when the header cannot be read.
+std::uint64_t StreamLength(const ContainerContext& context);
+
 }  // namespace kovessa::cli

@@ -6,6 +6,7 @@
 #include "container/block_stream.h"
 #include "container/container_context.h"
 #include "platform/regular_file.h"
+#include "text/host_path.h"
 
 namespace kovessa {
 
@@ -19,7 +20,7 @@ BlockView FolderBlockSource::Acquire(const char* name, const char* type) {
     return view;
   }
   RegularFile file;
-  if (file.Open((std::filesystem::path(folder_) / name).string()) != RegularFileStatus::Ok) {
+  if (file.Open(PathUtf8(Utf8Path(folder_) / name)) != RegularFileStatus::Ok) {
     return view;
   }
   // The same block asked for again may have its file again; another block may not.

@@ -2,23 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <utility>
 
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
+#include "text/host_path.h"
+
+#ifdef _WIN32
+#include <io.h>
 #endif
-#ifndef O_NOCTTY
-#define O_NOCTTY 0
-#endif
-#ifndef O_NONBLOCK
-#define O_NONBLOCK 0
-#endif
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
+
 
 namespace kovessa {
 
@@ -48,7 +44,11 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
 }
 
 void RegularFile::Close() {
+#ifdef _WIN32
+  if (handle_ >= 0) ::_close(handle_);
+#else
   if (handle_ >= 0) ::close(handle_);
+#endif
   handle_ = -1;
   size_ = 0;
 }
@@ -58,15 +58,28 @@ RegularFileStatus RegularFile::Open(const std::string& path) {
   // Judge the path first, so that no device is opened at all; then judge what was opened, as
   // the path may have changed in between. O_NONBLOCK keeps the open of a FIFO from waiting for
   // a writer.
+#ifdef _WIN32
+  const std::wstring native = Utf8Path(path).wstring();
+  struct _stat64 before {};
+  if (::_wstat64(native.c_str(), &before) != 0) {
+    return errno == ENOENT ? RegularFileStatus::Missing : RegularFileStatus::Unreadable;
+  }
+  if ((before.st_mode & _S_IFMT) != _S_IFREG) return RegularFileStatus::NotRegular;
+  const int handle = ::_wopen(native.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (handle < 0) return errno == ENOENT ? RegularFileStatus::Missing : RegularFileStatus::Unreadable;
+  struct _stat64 opened {};
+  if (::_fstat64(handle, &opened) != 0 || (opened.st_mode & _S_IFMT) != _S_IFREG || opened.st_size < 0) {
+#else
   struct stat before {};
   if (::stat(path.c_str(), &before) != 0) {
     return (errno == ENOENT || errno == ENOTDIR) ? RegularFileStatus::Missing : RegularFileStatus::Unreadable;
   }
   if (!S_ISREG(before.st_mode)) return RegularFileStatus::NotRegular;
-  const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_BINARY);
+  const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (handle < 0) return errno == ENOENT ? RegularFileStatus::Missing : RegularFileStatus::Unreadable;
   struct stat opened {};
   if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size < 0) {
+#endif
     ::close(handle);
     return RegularFileStatus::NotRegular;
   }
