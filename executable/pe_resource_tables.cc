@@ -81,12 +81,6 @@ bool BuildPeResourceTables(const PeDirectoryHeader& rootHeader, const std::vecto
       message = "too many resources of one type";
       return false;
     }
-    for (const PeResourceName& name : type.names) {
-      if (name.leaves.size() > 0xFFFF) {
-        message = "too many languages of one resource";
-        return false;
-      }
-    }
   }
   const Layout layout = LayOut(types);
   bytes.assign(static_cast<std::size_t>(layout.dataAt), 0);
