@@ -69,6 +69,11 @@ bool ReadU32At(ByteReader& reader, std::uint64_t offset, std::uint32_t& value) {
   return true;
 }
 
+bool ReadDosHeader(ByteReader& reader, std::uint32_t& newHeaderOffset) {
+  std::uint16_t mz = 0;
+  return ReadU16At(reader, 0, mz) && mz == 0x5A4D && ReadU32At(reader, 0x3C, newHeaderOffset);
+}
+
 std::string ResourceIdKey(const ResourceId& id) {
   if (id.numeric) return "#" + std::to_string(id.number);
   std::string key = "$";

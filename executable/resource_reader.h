@@ -65,6 +65,10 @@ bool ReadU8At(ByteReader& reader, std::uint64_t offset, std::uint8_t& value);
 bool ReadU16At(ByteReader& reader, std::uint64_t offset, std::uint16_t& value);
 bool ReadU32At(ByteReader& reader, std::uint64_t offset, std::uint32_t& value);
 
+// The DOS header that PE and NE images begin with: "MZ", and at 0x3C the offset of the header
+// of the newer format. False when there is no "MZ" or the offset cannot be read.
+bool ReadDosHeader(ByteReader& reader, std::uint32_t& newHeaderOffset);
+
 // True when [offset, offset + length) lies inside `size` bytes (no overflow on any input).
 inline bool SpanInside(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
   return offset <= size && length <= size - offset;
