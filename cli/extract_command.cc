@@ -126,7 +126,9 @@ int RunExtract(const ExtractOptions& options) {
   }
   if (extracted) return EXIT_ALL_WRITTEN;
   bool containerDamaged = false;
-  const std::string message = DescribeFailure(summary, containerDamaged);
+  std::string message = DescribeFailure(summary, containerDamaged);
+  const std::string refused = RefusedBlocksNote(opened.detected);
+  if (summary.failure == ExtractFailure::MissingBlock && !refused.empty()) message += ": " + refused;
   std::cerr << "kovessa: " << message << "\n";
   if (summary.passedOver > 1) {
     std::cerr << "kovessa: " << summary.passedOver << " files were not written\n";

@@ -118,6 +118,10 @@ ResourceStatus FindNeResource(ByteReader& file, const NeImage& image, const char
 
 ResourceStatus ListNeResources(ByteReader& file, const NeImage& image, std::vector<ResourceEntry>& entries) {
   entries.clear();
+  return ListNeResources(file, image, [&entries](const ResourceEntry& entry) { entries.push_back(entry); });
+}
+
+ResourceStatus ListNeResources(ByteReader& file, const NeImage& image, const ResourceVisitor& visit) {
   if (image.resourceTable == 0) return ResourceStatus::Ok;
   bool damaged = false;
   std::uint16_t shift = 0;
@@ -130,7 +134,7 @@ ResourceStatus ListNeResources(ByteReader& file, const NeImage& image, std::vect
       damaged = true;
       return Visit::Continue;
     }
-    entries.push_back(entry);
+    visit(entry);
     return Visit::Continue;
   });
   return (damaged || !intact) ? ResourceStatus::Damaged : ResourceStatus::Ok;

@@ -95,6 +95,10 @@ ResourceStatus FindPeResource(ByteReader& file, const PeImage& image, const char
 
 ResourceStatus ListPeResources(ByteReader& file, const PeImage& image, std::vector<ResourceEntry>& entries) {
   entries.clear();
+  return ListPeResources(file, image, [&entries](const ResourceEntry& entry) { entries.push_back(entry); });
+}
+
+ResourceStatus ListPeResources(ByteReader& file, const PeImage& image, const ResourceVisitor& visit) {
   PeResourceTree tree;
   const ResourceStatus status = ReadPeResourceTree(file, image, tree);
   bool damaged = status != ResourceStatus::Ok;
@@ -111,7 +115,7 @@ ResourceStatus ListPeResources(ByteReader& file, const PeImage& image, std::vect
         }
         entry.language = leaf.language.number;
         entry.location = ToLocation(leaf.data);
-        entries.push_back(entry);
+        visit(entry);
       }
     }
   }

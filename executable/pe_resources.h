@@ -20,5 +20,7 @@ ResourceStatus FindPeResource(ByteReader& file, const PeImage& image, const char
 // Damaged; the intact entries are listed all the same. An image without resources is Ok and
 // empty.
 ResourceStatus ListPeResources(ByteReader& file, const PeImage& image, std::vector<ResourceEntry>& entries);
+// The same listing, handed to `visit` one resource at a time.
+ResourceStatus ListPeResources(ByteReader& file, const PeImage& image, const ResourceVisitor& visit);
 
 }  // namespace kovessa
