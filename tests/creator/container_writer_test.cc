@@ -17,7 +17,7 @@
 #include "container/name_unscramble.h"
 #include "container/title.h"
 #include "creator/container_writer.h"
-#include "tests/memory_streams.h"
+#include "tests/core/memory_streams.h"
 
 namespace kovessa {
 namespace {
