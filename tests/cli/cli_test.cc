@@ -16,7 +16,7 @@
 #include "creator/container_writer.h"
 #include "tests/cli/container_forms.h"
 #include "tests/cli/tool_run.h"
-#include "tests/executable_builder.h"
+#include "tests/executable/executable_builder.h"
 
 namespace kovessa {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "container/block_stream.h"
 #include "creator/container_writer.h"
-#include "tests/executable_builder.h"
+#include "tests/executable/executable_builder.h"
 
 namespace kovessa::testing {
 
