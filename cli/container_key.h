@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/container_context.h"
 
 namespace kovessa::cli {

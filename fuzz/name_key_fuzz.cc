@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/container_context.h"
 #include "creator/container_writer.h"
 #include "namekey/container_evidence.h"

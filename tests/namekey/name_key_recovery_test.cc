@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/container_context.h"
 #include "creator/container_writer.h"
 #include "creator/name_scramble.h"
