@@ -23,7 +23,7 @@
 #include "creator/container_writer.h"
 #include "creator/lzss_encoder.h"
 #include "platform/posix_file_system.h"
-#include "tests/memory_streams.h"
+#include "tests/core/memory_streams.h"
 
 namespace kovessa {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/file_system.h"
+#include "seams/file_system.h"
 
 namespace kovessa {
 

@@ -5,7 +5,7 @@
 // wParam (renamer/report_tag.h).
 #pragma once
 
-#include "platform/user_seam.h"
+#include "seams/user_seam.h"
 
 namespace kovessa {
 
