@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/text_corpus.h"
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/extract_all.h"
 #include "container/lzss_decoder.h"
 #include "creator/container_writer.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/block_stream.h"
 #include "container/container_context.h"
 #include "container/header_cursor.h"
