@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "cli/exit_status.h"
-#include "cli/host_files.h"
 #include "executable/executable_block_source.h"
 #include "container/container_header.h"
 #include "container/name_key.h"
@@ -25,7 +24,7 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
   }
   opened.nameKey = nameKey;
   if (givenKey) opened.context->nameKey = opened.nameKey.c_str();
-  opened.detected = DetectContainer(FixedPath(path));
+  opened.detected = DetectContainer(path);
   if (opened.detected.error != DetectError::None) {
     std::cerr << "kovessa: " << PrintableHost(opened.detected.message) << "\n";
     return EXIT_UNUSABLE;
