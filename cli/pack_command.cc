@@ -12,6 +12,7 @@
 #include "cli/embedded_stub.h"
 #include "cli/installed_stub.h"
 #include "cli/exit_status.h"
+#include "cli/line_input.h"
 #include "cli/host_files.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
@@ -83,9 +84,7 @@ bool ObtainKey(const PackOptions& options, std::string& typed) {
     return true;
   }
   if (!options.keyFile.empty()) {
-    if (ReadFirstLine(options.keyFile, typed)) return true;
-    Complain(options.keyFile + ": cannot be read");
-    return false;
+    return ReadKeyFile(options.keyFile, typed);
   }
   if (!StandardInputIsTerminal()) {
     Complain("standard input is not a terminal: give the key with --key-file FILE or -k KEY");
@@ -110,7 +109,11 @@ bool KeyToCp932(const std::string& typed, std::string& key) {
     Complain("the key holds characters that code page 932 lacks");
     return false;
   }
-  if (key.empty() || key.size() > 16) {
+  if (key.empty()) {
+    Complain("the key is empty");
+    return false;
+  }
+  if (key.size() > 16) {
     Complain("the key has " + std::to_string(key.size()) +
              " bytes in code page 932; it must have 1 to 16 (a Japanese character takes 2)");
     return false;

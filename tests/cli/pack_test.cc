@@ -203,7 +203,7 @@ TEST_F(PackTest, KeysAreCheckedAndTakenAsTheExtractorTakesThem) {
     std::string says;
   };
   const Refused refused[] = {
-      {"", "1 to 16"},
+      {"", "the key is empty"},
       {"seventeen bytes!!", "1 to 16"},
       {"全角で九文字の鍵です", "1 to 16"},  // 9 characters, 18 bytes
       {"emoji \xF0\x9F\x98\x80", "code page 932"},
