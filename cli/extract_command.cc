@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"
@@ -80,7 +80,7 @@ int RunExtract(const ExtractOptions& options) {
   std::error_code error;
   std::filesystem::create_directories(Utf8Path(options.directory), error);
   const std::filesystem::path directory = std::filesystem::weakly_canonical(Utf8Path(options.directory), error);
-  PosixFileSystem files;
+  HostFileSystem files;
   if (error || !std::filesystem::is_directory(directory) || !files.MapDrive('O', PathUtf8(directory)) ||
       !files.SetCurrentDirectory(TARGET_ROOT)) {
     std::cerr << "kovessa: " << PrintableHost(options.directory) << ": not a directory that can be written\n";

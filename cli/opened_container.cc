@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/exit_status.h"
+#include "cli/host_files.h"
 #include "executable/executable_block_source.h"
 #include "container/container_header.h"
 #include "container/name_key.h"
@@ -22,7 +23,7 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
   }
   opened.nameKey = nameKey;
   if (!nameKey.empty()) opened.context->nameKey = opened.nameKey.c_str();
-  opened.detected = DetectContainer(path);
+  opened.detected = DetectContainer(FixedPath(path));
   if (opened.detected.error != DetectError::None) {
     std::cerr << "kovessa: " << PrintableHost(opened.detected.message) << "\n";
     return EXIT_UNUSABLE;

@@ -15,7 +15,7 @@
 #include "container/container_context.h"
 #include "creator/container_writer.h"
 #include "tests/cli/tool_run.h"
-#include "tests/executable_builder.h"
+#include "tests/executable/executable_builder.h"
 
 namespace kovessa {
 namespace {
