@@ -9,6 +9,7 @@
 #include "cli/line_input.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
+#include "container/title.h"
 #include "text/code_page.h"
 
 namespace kovessa::cli {
@@ -59,6 +60,10 @@ bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SI
 }  // namespace
 
 int UnlockContainer(const KeySource& source, const std::string& containerPath, ContainerContext& context) {
+  if (!ReadTitle(context)) {
+    std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";
+    return EXIT_UNUSABLE;
+  }
   std::string typed;
   if (!ObtainKeyText(source, context.title, typed)) return EXIT_UNUSABLE;
   char padded[KEY_BUFFER_SIZE];

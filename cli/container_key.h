@@ -16,8 +16,8 @@ struct KeySource {
   bool quiet = false;
 };
 
-// Obtains the key, pads it and checks it against `context` (title read, "BLOCK0" open), which
-// is left keyed when it is accepted. Returns 0 then; else prints why and returns EXIT_WRONG_KEY
+// Reads the title of `context` ("BLOCK0" open), obtains the key (the prompt names the title),
+// pads it and checks it; the context is left keyed when the key is accepted. Returns 0 then; else prints why and returns EXIT_WRONG_KEY
 // or EXIT_UNUSABLE. Every copy of the key made on the way is cleared.
 int UnlockContainer(const KeySource& source, const std::string& containerPath, ContainerContext& context);
 
