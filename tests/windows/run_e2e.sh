@@ -416,6 +416,12 @@ case_temporary_name() {
     cmp -s "$containers/tempname/expected/ZEF18~40.TMP" "$WINEPREFIX/drive_c/work/ZEF18~40.TMP"
 }
 
+# The Win32 text conversion and the file seam's aliases, checked from inside Wine.
+case_seam() {
+  rm -rf "$WINEPREFIX/drive_c/seam" && mkdir -p "$WINEPREFIX/drive_c/seam"
+  wine "$WINEPREFIX/drive_c/kv/kv_seam_test.exe" 'C:\seam' | tr -d '\r' | tee /dev/stderr | grep -qx PASS
+}
+
 case_missing_block() {
   fresh_directories
   drive start "$KV\\Kovessa-broken.exe" "$WORK" \
@@ -446,7 +452,7 @@ case_sample_and_open() {
   check "the sample's file" grep -q 'Welcome to Kovessa' "$(out_dir)/Welcome.txt"
 }
 
-cases=(keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
+cases=(seam keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
        delete_mode_waited_for rename_reports long_names_keep conflicts_then_wipe two_instances
        missing_block no_block sample_and_open relative_directory outside_code_page
        rename_program_unwritable selector_answer_at_exit temporary_name disk_full)
