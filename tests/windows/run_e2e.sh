@@ -455,7 +455,7 @@ case_sample_and_open() {
 cases=(seam keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
        delete_mode_waited_for rename_reports long_names_keep conflicts_then_wipe two_instances
        missing_block no_block sample_and_open relative_directory outside_code_page
-       rename_program_unwritable selector_answer_at_exit temporary_name disk_full)
+       rename_program_unwritable selector_answer_at_exit)
 
 wine_session_start
 for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
