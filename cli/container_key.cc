@@ -8,6 +8,7 @@
 #include "cli/exit_status.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
+#include "container/title.h"
 #include "text/code_page.h"
 
 namespace kovessa::cli {
@@ -34,8 +35,8 @@ bool ObtainKeyText(const KeySource& source, const char* title, std::string& type
   return false;
 }
 
-// The padded key from UTF-8 text: converted to code page 932 and cut to 16 bytes, as the key
-// field of the Windows program takes it.
+}  // namespace
+
 bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SIZE]) {
   std::string cp932;
   if (!Utf8ToCp932(typed, cp932)) {
@@ -53,9 +54,11 @@ bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SI
   return true;
 }
 
-}  // namespace
-
 int UnlockContainer(const KeySource& source, const std::string& containerPath, ContainerContext& context) {
+  if (!ReadTitle(context)) {
+    std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";
+    return EXIT_UNUSABLE;
+  }
   std::string typed;
   if (!ObtainKeyText(source, context.title, typed)) return EXIT_UNUSABLE;
   char padded[KEY_BUFFER_SIZE];
