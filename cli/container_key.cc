@@ -34,8 +34,8 @@ bool ObtainKeyText(const KeySource& source, const char* title, std::string& type
   return false;
 }
 
-// The padded key from UTF-8 text: converted to code page 932 and cut to 16 bytes, as the key
-// field of the Windows program takes it.
+}  // namespace
+
 bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SIZE]) {
   std::string cp932;
   if (!Utf8ToCp932(typed, cp932)) {
@@ -56,8 +56,6 @@ bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SI
   PadKey(padded);
   return true;
 }
-
-}  // namespace
 
 int UnlockContainer(const KeySource& source, const std::string& containerPath, ContainerContext& context) {
   if (!ReadTitle(context)) {
