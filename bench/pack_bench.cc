@@ -16,9 +16,9 @@
 #include "bench/text_corpus.h"
 #include "creator/container_packer.h"
 #include "creator/lzss_encoder.h"
-#include "platform/pe_resource_writer.h"
-#include "tests/executable_builder.h"
-#include "tests/optimal_lzss_size.h"
+#include "executable/pe_resource_writer.h"
+#include "tests/executable/executable_builder.h"
+#include "tests/creator/optimal_lzss_size.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "container/container_context.h"
-#include "platform/container_detect.h"
+#include "executable/container_detect.h"
 
 namespace kovessa::cli {
 
@@ -18,12 +18,19 @@ struct OpenedContainer {
   ~OpenedContainer();
 };
 
-// Detects and opens `path` and its "BLOCK0"; `nameKey` empty means the build's. On failure
-// prints the reason and returns EXIT_UNUSABLE; else 0.
-int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened);
+// Detects and opens `path` and its "BLOCK0"; `nameKey` empty means the build's, "auto" one
+// recovered from the container's names (see SettleNameKey; `settleNameKey` false leaves the
+// names unjudged). On failure prints the reason and returns EXIT_UNUSABLE; else 0.
+int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened,
+                  bool settleNameKey = true);
 
-// A name of the container (code page 932) as UTF-8 for the terminal; bytes that do not convert
-// are shown as \xNN.
-std::string Printable(const std::string& cp932);
+// Why blocks of `container` may be refused although they are there: "" when none is, else a
+// clause such as "BLOCK2 shares its bytes with another block", for a message about a missing
+// block.
+std::string RefusedBlocksNote(const DetectedContainer& container);
+
+// The bytes of the open container's stream, header and data, as its header declares them; 0
+// when the header cannot be read.
+std::uint64_t StreamLength(const ContainerContext& context);
 
 }  // namespace kovessa::cli

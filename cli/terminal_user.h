@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/terminal.h"
-#include "platform/posix_file_system.h"
-#include "platform/user_seam.h"
+#include "cli/host_file_system.h"
+#include "seams/user_seam.h"
 
 namespace kovessa::cli {
 
@@ -15,18 +15,18 @@ enum class OverwritePolicy { Ask, Yes, No };
 
 class TerminalUser : public ExtractionUser {
  public:
-  TerminalUser(PosixFileSystem& files, OverwritePolicy policy, bool quiet, ProgressBar& progress)
+  TerminalUser(HostFileSystem& files, OverwritePolicy policy, bool quiet, ProgressBar& progress)
       : files_(files), policy_(policy), quiet_(quiet), progress_(progress) {}
 
   int ConfirmOverwrite(const char* path) override;
   void ReportWrittenFile(const char* path) override;
 
-  // Host paths of the written files, in order.
+  // Host paths of the written files, in order, made printable.
   std::vector<std::string> written;
   std::vector<std::string> kept;  // existing files left alone
 
  private:
-  PosixFileSystem& files_;
+  HostFileSystem& files_;
   OverwritePolicy policy_;
   bool quiet_;
   ProgressBar& progress_;
@@ -46,8 +46,8 @@ class CollectedRenames : public RenameReports {
   bool done = false;
 };
 
-// The host path of a code page 932 path of `files`, or the path made printable when it has
-// none.
-std::string HostPath(PosixFileSystem& files, const char* path);
+// The host path of a code page 932 path of `files`, made printable (PrintableHost), or the
+// code page 932 path made printable when it has none. For showing only.
+std::string HostPath(HostFileSystem& files, const char* path);
 
 }  // namespace kovessa::cli

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/file_system.h"
+#include "seams/file_system.h"
 
 namespace kovessa {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace kovessa {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/cp932_path.h"
-#include "platform/file_system.h"
+#include "text/cp932_path.h"
+#include "seams/file_system.h"
 
 namespace kovessa {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "longnames/path_join.h"
-#include "platform/file_system.h"
-#include "platform/user_seam.h"
+#include "seams/file_system.h"
+#include "seams/user_seam.h"
 
 namespace kovessa {
 
@@ -26,6 +26,12 @@ int ParseRenameCommandLine(FileSystem& fileSystem, const char* commandLine, Rena
 // then the file is removed. Returns the removal's result, or 0 when an open failed (the file
 // is then not removed).
 int RenamerWipeFile(FileSystem& fileSystem, const char* path);
+
+// Wipes, with `wipe`, every file of the rename list in `directory` under the name its
+// nameState gives (the short name for NAME_SAME and NAME_SHORT, the long name for NAME_LONG);
+// the list and the rename program themselves are never wiped. Returns 1 when the list was read
+// to its last counted entry, 0 when there was none or it stopped at a damaged entry.
+int WipeListedFiles(FileSystem& fileSystem, const char* directory, int (*wipe)(FileSystem&, const char*));
 
 // Runs the rename program on `commandLine`. Rename mode reports Reset, one AddFile or
 // FileNameConflict per entry, and Done when every entry was read; delete mode reports nothing.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds everything and runs every test:
-#   1. the release build and its unit tests, then the end-to-end tests of the Windows program
-#      under Wine (tests/windows/run_e2e.sh);
+#   1. the release build and its unit tests; what a user installs (tools/check_install.sh: the
+#      installed tool, manual page, completion and Debian package); the end-to-end tests of the
+#      Windows program under Wine (tests/windows/run_e2e.sh); the Windows console tool against
+#      the Linux tool under Wine (tests/windows-console/run_wine.sh);
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. every fuzz target replayed over its corpus, then fuzzed briefly (clang, libFuzzer).
 # FUZZ_SECONDS (default 10) sets the fuzzing time per target; 0 only replays the corpus.
@@ -18,6 +20,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== installation and package"
+bash tools/check_install.sh build
+
 echo "== Windows program, end to end under Wine"
 if ! command -v wine >/dev/null; then
   echo "skipped: wine is not installed (tools/setup.sh installs it)"
@@ -25,6 +30,15 @@ elif [ ! -e build/windows/Kovessa.exe ]; then
   echo "skipped: no Windows build (i686-w64-mingw32-g++ missing)"
 else
   bash tests/windows/run_e2e.sh build
+fi
+
+echo "== Windows console tool, against the Linux tool under Wine"
+if ! command -v wine >/dev/null; then
+  echo "skipped: wine is not installed (tools/setup.sh installs it)"
+elif [ ! -e build/windows-console/kovessa.exe ]; then
+  echo "skipped: no Windows console build (x86_64-w64-mingw32-g++ missing)"
+else
+  bash tests/windows-console/run_wine.sh build
 fi
 
 echo "== sanitizer build and tests"

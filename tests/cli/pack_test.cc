@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "container/container_context.h"
-#include "platform/pe_resource_writer.h"
-#include "platform/pe_resources.h"
+#include "executable/pe_resource_writer.h"
+#include "executable/pe_resources.h"
 #include "tests/cli/tool_run.h"
-#include "tests/executable_builder.h"
+#include "tests/executable/executable_builder.h"
 
 namespace kovessa {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "container/container_context.h"
 #include "creator/container_writer.h"
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -120,6 +120,19 @@ int main(int argc, char** argv) {
         {"readme.txt", Bytes("A name that fits as it is.\r\n")},
     };
     WriteContainer(out, "names", names);
+
+    // For a disk that fills up part-way: a small file, one that does not fit, one after it;
+    // uncompressed, with the real rename program.
+    ContainerRecipe full;
+    full.title = "Full disk";
+    full.key = "Full Disk Key";
+    full.keyLength = 16;
+    full.files = {
+        {"First file.txt", Bytes(std::string(3000, 'f') + "\r\n")},
+        {"big.bin", PseudoRandom(400000, 5)},
+        {"after.txt", Bytes("Never reached.\r\n")},
+    };
+    WriteContainer(out, "full", full);
 
     // No block at all: the program cannot open "BLOCK0".
     WriteContainer(out, "noblock", broken, 0);

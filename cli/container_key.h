@@ -1,0 +1,29 @@
+// The container key as the user gives it (-k, --key-file, or typed on the terminal without
+// echo), checked against the open container. Shared by the commands that open a container with
+// its key.
+#pragma once
+
+#include <string>
+
+#include "container/key_check.h"
+#include "container/container_context.h"
+
+namespace kovessa::cli {
+
+struct KeySource {
+  bool keyGiven = false;  // -k was given
+  std::string key;        // UTF-8, from -k
+  std::string keyFile;    // --key-file
+  bool quiet = false;
+};
+
+// Reads the title of `context` ("BLOCK0" open), obtains the key (the prompt names the title),
+// pads it and checks it; the context is left keyed when the key is accepted. Returns 0 then; else prints why and returns EXIT_WRONG_KEY
+// or EXIT_UNUSABLE. Every copy of the key made on the way is cleared.
+// The padded key from UTF-8 text: converted to code page 932 and cut to 16 bytes, as the key
+// field of the Windows program takes it. Prints why and returns false when it cannot be.
+bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SIZE]);
+
+int UnlockContainer(const KeySource& source, const std::string& containerPath, ContainerContext& context);
+
+}  // namespace kovessa::cli

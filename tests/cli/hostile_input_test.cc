@@ -1,0 +1,212 @@
+// The built `kovessa` tool on hostile input: names and titles made to drive a terminal, blocks
+// and key files made to exhaust memory or hang, and `pack` asked to write over its own input.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "container/block_stream.h"
+#include "container/container_context.h"
+#include "creator/container_writer.h"
+#include "tests/cli/tool_run.h"
+#include "tests/executable/executable_builder.h"
+
+namespace kovessa {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ToolRun;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The first byte of `text` that a terminal would act on (C0 other than the line end and the tab
+// the tool puts between columns, DEL, or a C1 control in UTF-8), or npos.
+std::size_t FindControl(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) return i;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+class HostileInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("kovessa-hostile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Every run here is killed after a while: hanging is one of the faults looked for.
+  ToolRun Kovessa(const std::string& arguments, const std::string& input = "") {
+    return testing::RunKovessa(root_, arguments, input, 30);
+  }
+  fs::path Path(const std::string& name) const { return root_ / name; }
+  static std::string Quoted(const fs::path& path) { return testing::ShellQuoted(path); }
+
+  fs::path root_;
+};
+
+ContainerRecipe Recipe(std::vector<ContainerFile> files) {
+  ContainerRecipe recipe;
+  recipe.flags = COMPRESSED_FLAG;
+  recipe.key = "correct horse";
+  recipe.title = "Test container";
+  recipe.files = std::move(files);
+  return recipe;
+}
+
+TEST_F(HostileInputTest, NamesAndTitlesCannotDriveTheTerminal) {
+  ContainerRecipe recipe = Recipe({{"red\x1b[31m.txt", Bytes("one")},
+                                   {"two\nlines.txt", Bytes("two")},
+                                   {"bell\a\x80.txt", Bytes("three")},
+                                   {"plain.txt", Bytes("four")}});
+  // 40 bytes with an escape sequence that would set the window title; the program shows 31.
+  recipe.title = "\x1b]0;owned\x07" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+  WriteAll(Path("c.kvs"), WriteContainerStream(recipe));
+
+  ToolRun info = Kovessa("info " + Quoted(Path("c.kvs")));
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(FindControl(info.out), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("title:      \\x1b]0;owned\\x07ABCDEFGHIJKLMNOPQRSTU\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("red\\x1b[31m.txt\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("two\\x0alines.txt\n"), std::string::npos) << info.out;
+  // container, title, compressed, key length, files, and one line per file.
+  EXPECT_EQ(Lines(info.out).size(), 5u + recipe.files.size()) << info.out;
+
+  for (const char* overwrite : {"no", "ask"}) {
+    const std::string out = std::string("out-") + overwrite;
+    ToolRun first = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path(out)) + " -k 'correct horse'");
+    // Again, so that every file exists and the overwrite question names each of them.
+    ToolRun again = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path(out)) +
+                                " -k 'correct horse' --overwrite " + overwrite,
+                            "n\nn\nn\nn\n");
+    for (const ToolRun* run : {&first, &again}) {
+      EXPECT_EQ(FindControl(run->out), std::string::npos) << run->out;
+      EXPECT_EQ(FindControl(run->err), std::string::npos) << run->err;
+    }
+    EXPECT_EQ(Lines(first.out).size(), recipe.files.size()) << first.out;
+  }
+}
+
+std::vector<std::uint8_t> Noise(std::size_t size, unsigned seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 2654435761u + seed) >> 13);
+  return bytes;
+}
+
+std::vector<testing::TestResource> BlockResources(const std::vector<std::uint8_t>& stream) {
+  std::vector<testing::TestResource> resources;
+  const auto blocks = CutIntoBlocks(stream);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    char name[16];
+    FormatBlockName(static_cast<std::uint32_t>(i), name);
+    resources.push_back({testing::Named("ZEFAFILE"), testing::Named(name), 0x411, blocks[i]});
+  }
+  return resources;
+}
+
+TEST_F(HostileInputTest, InputWithNoContainerIsRefusedAtOnceAndNamed) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  WriteAll(Path("random.bin"), Noise(150000, 7));
+  WriteAll(Path("empty.bin"), {});
+  WriteAll(Path("plain.exe"),
+           testing::BuildPe({{testing::Numbered(6), testing::Numbered(1), 0, Bytes("strings")}}, false).bytes);
+  fs::create_directories(Path("folder"));
+  struct Case {
+    fs::path container;
+    const char* says;
+  };
+  const Case cases[] = {
+      {Path("fifo"), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {Path("random.bin"), "not a container"},
+      {Path("empty.bin"), "not a container"},
+      {Path("plain.exe"), "not a container"},
+      {Path("folder"), "not a container"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& command : {std::string("info "), "extract -k 'correct horse' -o " + Quoted(Path("out")) + " "}) {
+      ToolRun run = Kovessa(command + Quoted(c.container));
+      EXPECT_EQ(run.status, 2) << command << c.container << ": " << run.err;
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << command << c.container << ": " << run.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("out")) && !fs::is_empty(Path("out")));
+}
+
+TEST_F(HostileInputTest, BlocksThatShareTheirBytesAreRefused) {
+  // One stored file over three blocks; the third block made to reuse the bytes of the second,
+  // as a small executable could do for thousands of blocks.
+  ContainerRecipe recipe = Recipe({{"big.bin", Noise(2 * BLOCK_SPAN + 1000, 3)}});
+  recipe.flags = 0;
+  const std::vector<std::uint8_t> stream = WriteContainerStream(recipe);
+  const std::vector<testing::TestResource> resources = BlockResources(stream);
+  ASSERT_EQ(resources.size(), 3u);
+  testing::BuiltPe pe = testing::BuildPe(resources, false);
+  WriteAll(Path("intact.exe"), pe.bytes);
+  for (std::size_t field : {0u, 4u}) {  // the data entry's address and size
+    std::copy_n(pe.bytes.begin() + static_cast<std::ptrdiff_t>(pe.dataEntries[1] + field), 4,
+                pe.bytes.begin() + static_cast<std::ptrdiff_t>(pe.dataEntries[2] + field));
+  }
+  WriteAll(Path("shared.exe"), pe.bytes);
+
+  // The same as a folder whose third block file is a second link to the second.
+  fs::create_directories(Path("blocks"));
+  const auto blocks = CutIntoBlocks(stream);
+  WriteAll(Path("blocks") / "BLOCK0", blocks[0]);
+  WriteAll(Path("blocks") / "BLOCK1", blocks[1]);
+  fs::create_hard_link(Path("blocks") / "BLOCK1", Path("blocks") / "BLOCK2");
+
+  ToolRun intact = Kovessa("extract " + Quoted(Path("intact.exe")) + " -o " + Quoted(Path("out-intact")) +
+                           " -k 'correct horse'");
+  EXPECT_EQ(intact.status, 0) << intact.err;
+  EXPECT_EQ(fs::file_size(Path("out-intact") / "big.bin"), 2 * BLOCK_SPAN + 1000);
+  struct Case {
+    const char* container;
+    const char* says;
+  };
+  for (const Case& c : {Case{"shared.exe", "BLOCK1 shares its bytes with another block"}, Case{"blocks", "missing"}}) {
+    const std::string out = std::string("out-") + c.container;
+    ToolRun run = Kovessa("extract " + Quoted(Path(c.container)) + " -o " + Quoted(Path(out)) + " -k 'correct horse'");
+    EXPECT_EQ(run.status, 2) << c.container << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.container << ": " << run.err;
+    // Nothing beyond the bytes of the two distinct blocks was deciphered.
+    EXPECT_TRUE(!fs::exists(Path(out) / "big.bin") || fs::file_size(Path(out) / "big.bin") < 2 * BLOCK_SPAN)
+        << c.container;
+  }
+}
+
+}  // namespace
+}  // namespace kovessa

@@ -1,0 +1,189 @@
+// The POSIX file seam on real temporary directories.
+#include "platform/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "longnames/rename_list.h"
+#include "longnames/short_names.h"
+#include "text/code_page.h"
+#include "platform/recording_user.h"
+#include "renamer/rename_program.h"
+
+namespace kovessa {
+namespace {
+
+namespace fsys = std::filesystem;
+
+// 表 (0x95 0x5C): its second byte is "\". 日本語 in code page 932 and in UTF-8.
+const std::string kHyo = "\x95\x5C";
+const std::string kHyoUtf8 = "\xE8\xA1\xA8";
+const std::string kNihongo = "\x93\xFA\x96\x7B\x8C\xEA";
+const std::string kNihongoUtf8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kovessa-posix-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    ASSERT_EQ(fs.MapDrive('O', root.string()), 1);
+    ASSERT_EQ(fs.SetCurrentDirectory("O:\\"), 1);
+  }
+  void TearDown() override { fsys::remove_all(root); }
+
+  void Put(const fsys::path& relative, const std::string& bytes) {
+    fsys::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative, std::ios::binary) << bytes;
+  }
+  std::string Get(const fsys::path& relative) {
+    std::ifstream in(root / relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  fsys::path root;
+  PosixFileSystem fs;
+};
+
+TEST(CodePage, ConvertsBothWaysAndRefusesInvalidText) {
+  std::string utf8;
+  std::string cp932;
+  ASSERT_EQ(Cp932ToUtf8(kNihongo + kHyo + "\xCC\xA7\xB2\xD9.txt", utf8), 1);
+  EXPECT_EQ(utf8, kNihongoUtf8 + kHyoUtf8 + "\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99.txt");
+  ASSERT_EQ(Utf8ToCp932(utf8, cp932), 1);
+  EXPECT_EQ(cp932, kNihongo + kHyo + "\xCC\xA7\xB2\xD9.txt");
+  EXPECT_EQ(Cp932ToUtf8("a\\b~", utf8), 1);
+  EXPECT_EQ(utf8, "a\\b~");
+
+  EXPECT_EQ(Cp932ToUtf8("\x81\x20", utf8), 0);  // no such two-byte character
+  EXPECT_EQ(utf8, "");
+  EXPECT_EQ(Cp932ToUtf8("ab\x95", utf8), 0);  // cut after its first byte
+  EXPECT_EQ(Utf8ToCp932("\xFF", cp932), 0);   // not UTF-8
+  EXPECT_EQ(Utf8ToCp932("\xF0\x9F\x98\x80", cp932), 0);  // no code page 932 form
+}
+
+TEST_F(PosixFileSystemTest, NamesAreConvertedAndTrailBytesAreNoSeparators) {
+  std::string native;
+  ASSERT_EQ(fs.ToNativePath(("O:\\" + kHyo + "\\" + kNihongo + ".txt").c_str(), native), 1);
+  EXPECT_EQ(native, root.string() + "/" + kHyoUtf8 + "/" + kNihongoUtf8 + ".txt");
+  ASSERT_EQ(fs.ToNativePath("O:\\..\\..\\etc\\passwd", native), 1);
+  EXPECT_EQ(native, root.string() + "/etc/passwd");
+  EXPECT_EQ(fs.ToNativePath("Q:\\a", native), 0);  // not mapped
+
+  fsys::create_directory(root / kHyoUtf8);
+  ASSERT_TRUE(fs.DirectoryExists(("O:\\" + kHyo).c_str()));
+  auto file = fs.Open(("O:\\" + kHyo + "\\" + kHyo + ".txt").c_str(), FileMode::CreateWrite);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("data"), 4), 4u);
+  EXPECT_EQ(file->Flush(), 1);
+  EXPECT_EQ(file->Close(), 1);
+  EXPECT_EQ(Get(fsys::path(kHyoUtf8) / (kHyoUtf8 + ".txt")), "data");
+  EXPECT_TRUE(fs.Exists(("O:\\" + kHyo + "\\" + kHyo + ".txt").c_str()));
+
+  // A name without a UTF-8 form fails cleanly.
+  EXPECT_EQ(fs.Open("O:\\bad\x81\x20.txt", FileMode::CreateWrite), nullptr);
+  EXPECT_EQ(fs.Exists("O:\\bad\x81\x20.txt"), 0);
+}
+
+TEST_F(PosixFileSystemTest, CurrentDirectoryStaysInsideTheSeam) {
+  char before[4096];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+  fsys::create_directory(root / "sub");
+  ASSERT_EQ(fs.SetCurrentDirectory("sub"), 1);
+  char current[64];
+  ASSERT_EQ(fs.GetCurrentDirectory(current, sizeof current), 1);
+  EXPECT_STREQ(current, "O:\\sub");
+  auto temporary = fs.Open("ZEF18~40.TMP", FileMode::CreateWrite);
+  ASSERT_NE(temporary, nullptr);
+  temporary.reset();
+  EXPECT_TRUE(fsys::exists(root / "sub" / "ZEF18~40.TMP"));
+  char after[4096];
+  ASSERT_NE(::getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(before, after);
+  EXPECT_EQ(fs.SetCurrentDirectory("O:\\none"), 0);
+}
+
+TEST_F(PosixFileSystemTest, ModesAndDirectories) {
+  Put("a.txt", "hello");
+  EXPECT_EQ(fs.Open("O:\\", FileMode::Read), nullptr);  // a directory is no file
+  auto existing = fs.Open("O:\\a.txt", FileMode::WriteExisting);
+  ASSERT_NE(existing, nullptr);
+  EXPECT_EQ(existing->Size(), 5u);
+  existing->Seek(4);
+  existing->Write(reinterpret_cast<const std::uint8_t*>("O"), 1);
+  existing.reset();
+  EXPECT_EQ(Get("a.txt"), "hellO");
+  EXPECT_EQ(fs.Open("O:\\a.txt", FileMode::CreateNew), nullptr);
+  EXPECT_EQ(fs.Open("O:\\b.txt", FileMode::ReadWriteExisting), nullptr);
+
+  auto list = fs.Open("O:\\list", FileMode::CreateReadWrite);
+  ASSERT_NE(list, nullptr);
+  list->Write(reinterpret_cast<const std::uint8_t*>("abcdef"), 6);
+  EXPECT_EQ(list->Position(), 6u);
+  list->Seek(2);
+  std::uint8_t two[2];
+  EXPECT_EQ(list->Read(two, 2), 2u);
+  EXPECT_EQ(two[0], 'c');
+  list.reset();
+
+  EXPECT_EQ(fs.Remove("O:\\a.txt"), 1);
+  EXPECT_EQ(fs.Remove("O:\\a.txt"), 0);
+  EXPECT_FALSE(fsys::exists(root / "a.txt"));
+}
+
+TEST_F(PosixFileSystemTest, CopyAndMoveNeverReplace) {
+  Put("a", "A");
+  Put("b", "B");
+  EXPECT_EQ(fs.CopyNoReplace("O:\\a", "O:\\b"), 0);
+  EXPECT_EQ(fs.MoveNoReplace("O:\\a", "O:\\b"), 0);
+  EXPECT_EQ(Get("b"), "B");
+  EXPECT_EQ(fs.CopyNoReplace("O:\\a", "O:\\c"), 1);
+  EXPECT_EQ(Get("c"), "A");
+  EXPECT_EQ(fs.MoveNoReplace("O:\\a", "O:\\d"), 1);
+  EXPECT_FALSE(fsys::exists(root / "a"));
+  EXPECT_EQ(Get("d"), "A");
+  EXPECT_EQ(fs.CopyNoReplace("O:\\missing", "O:\\e"), 0);
+  EXPECT_FALSE(fsys::exists(root / "e"));
+}
+
+// Short names and the rename program over real files, with names that need conversion.
+TEST_F(PosixFileSystemTest, ShortNamesAndRenamingEndToEnd) {
+  fsys::create_directory(root / "OUT");
+  auto list = fs.Open("O:\\OUT\\InFile.dat", FileMode::CreateReadWrite);
+  ASSERT_NE(list, nullptr);
+  WriteRenameCount(list.get(), 2);
+  char first[260] = {};
+  std::string stored = kNihongo + "\x82\xCC\xCC\xA7\xB2\xD9.txt";
+  std::memcpy(first, stored.data(), stored.size());
+  AssignShortName(fs, list.get(), first, "O:\\OUT");
+  EXPECT_EQ(std::string(first), kNihongo + "0.txt");
+  char second[260] = "plain.txt";
+  AssignShortName(fs, list.get(), second, "O:\\OUT");
+  list.reset();
+  EXPECT_EQ(std::distance(fsys::directory_iterator(root / "OUT"), fsys::directory_iterator()), 1);
+
+  Put(fsys::path("OUT") / (kNihongoUtf8 + "0.txt"), "one");
+  Put(fsys::path("OUT") / "plain.txt", "two");
+  RecordingRenameReports reports;
+  EXPECT_EQ(RunRenameProgram(fs, reports, "O:\\OUT"), 1);
+  EXPECT_EQ(reports.events, (std::vector<std::string>{"reset", "add " + stored, "add plain.txt", "done"}));
+  std::string longUtf8;
+  ASSERT_EQ(Cp932ToUtf8(stored, longUtf8), 1);
+  EXPECT_EQ(Get(fsys::path("OUT") / longUtf8), "one");
+  EXPECT_FALSE(fsys::exists(root / "OUT" / (kNihongoUtf8 + "0.txt")));
+
+  EXPECT_EQ(RunRenameProgram(fs, reports, "O:\\OUT -d"), 1);
+  EXPECT_FALSE(fsys::exists(root / "OUT" / longUtf8));
+  EXPECT_FALSE(fsys::exists(root / "OUT" / "plain.txt"));
+  EXPECT_TRUE(fsys::exists(root / "OUT" / "InFile.dat"));
+}
+
+}  // namespace
+}  // namespace kovessa
