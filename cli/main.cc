@@ -2,7 +2,9 @@
 // line and its commands; the entry of each host calls RunTool.
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli/exit_status.h"
 #include "cli/extract_command.h"
@@ -12,7 +14,9 @@
 #include "cli/test_command.h"
 #include "cli/tool.h"
 
-int kovessa::cli::RunTool(int argc, char** argv) {
+namespace {
+
+int ParseAndRun(int argc, char** argv) {
   using namespace kovessa::cli;
   const char* NAME_KEY_HELP =
       "16 printable ASCII bytes, for containers made with another name key; auto: recover it\n"
@@ -125,4 +129,19 @@ int kovessa::cli::RunTool(int argc, char** argv) {
   if (*packCommand) { pack.keyGiven = packKeyOption->count() > 0; return RunPack(pack); }
   extract.keyGiven = keyOption->count() > 0;
   return RunExtract(extract);
+}
+
+}  // namespace
+
+int kovessa::cli::RunTool(int argc, char** argv) {
+  // Whatever gives out on the way ends the run with a message and the status of an unusable
+  // input, never with an abort; the guards of temporary files clean up as the stack unwinds.
+  try {
+    return ParseAndRun(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "kovessa: out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "kovessa: " << error.what() << "\n";
+  }
+  return EXIT_UNUSABLE;
 }
