@@ -9,6 +9,7 @@
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"
+#include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
 #include "cli/seams.h"
 #include "container/extract_all.h"
@@ -85,7 +86,9 @@ int RunExtract(const ExtractOptions& options) {
   ProgressBlockSource blocks(*opened.detected.source, StreamLength(context), progress);
   TerminalUser user(files, ChoosePolicy(options.overwrite), options.quiet, progress);
   ExtractionSummary summary;
-  const int extracted = ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary);
+  const std::unique_ptr<DataSourceMaker> parallel =
+      MakeParallelDataSourceMaker(options.threads > 0 ? options.threads : DefaultExtractThreads());
+  const int extracted = ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, parallel.get());
   // The open block may now come from `blocks`, which ends with this function.
   CloseBlock(context);
   progress.Clear();

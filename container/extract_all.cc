@@ -5,6 +5,7 @@
 
 #include "container/block_stream.h"
 #include "container/container_header.h"
+#include "container/data_source.h"
 #include "container/file_streams.h"
 #include "container/lzss_decoder.h"
 #include "container/plain_file_name.h"
@@ -27,14 +28,17 @@ struct Working {
 class Extraction {
  public:
   Extraction(ContainerContext& context, BlockSource& instance, FileSystem& files, ExtractionUser& user,
-             const char* directory, ExtractionSummary& summary)
+             const char* directory, ExtractionSummary& summary, DataSourceMaker* dataSourceMaker)
       : context_(context), instance_(instance), files_(files), user_(user), directory_(directory),
-        summary_(summary) {}
+        summary_(summary), dataSourceMaker_(dataSourceMaker) {}
 
   int Run();
   bool UsesTemporaryFile() const { return usesTemporaryFile_; }
-  // Closes the rename list.
-  void Close() { list_.reset(); }
+  // Ends the data stream and closes the rename list.
+  void Close() {
+    data_.reset();
+    list_.reset();
+  }
 
  private:
   // Records a failure; the first one is the one reported.
@@ -57,9 +61,9 @@ class Extraction {
   ExtractionUser& user_;
   const char* directory_;
   ExtractionSummary& summary_;
+  DataSourceMaker* dataSourceMaker_;
   std::unique_ptr<Working> work_ = std::make_unique<Working>();
-  HeaderCursor cursor_;
-  std::uint32_t blockNumber_ = 0;
+  std::unique_ptr<DataSource> data_;
   std::unique_ptr<File> list_;
   bool usesTemporaryFile_ = false;
   const char* currentName_ = "";  // the stored name of the file being extracted
@@ -69,12 +73,11 @@ int Extraction::PassData(const StoredFileEntry& file, FileWriter* output) {
   std::uint64_t remaining = static_cast<std::uint64_t>(file.size) + file.fill;
   while (remaining > 0) {
     const std::size_t length = remaining < DATA_CHUNK ? static_cast<std::size_t>(remaining) : DATA_CHUNK;
-    StreamStatus status = ReadStreamBytes(context_, instance_, cursor_, blockNumber_, work_->chunk, length);
+    StreamStatus status = data_->Read(work_->chunk, length);
     if (status != StreamStatus::Ok) {
       Fail(status == StreamStatus::MissingBlock ? ExtractFailure::MissingBlock : ExtractFailure::DamagedStream);
       return 0;
     }
-    DecryptBuffer(context_.cipher, work_->chunk, work_->chunk, static_cast<std::uint32_t>(length));
     const std::size_t keep = remaining <= DATA_CHUNK ? length - file.fill : length;
     if (output != nullptr && !output->Write(work_->chunk, keep)) {
       Fail(ExtractFailure::WriteFailed);
@@ -176,7 +179,10 @@ int Extraction::Run() {
   }
   WriteRenameCount(list_.get(), listed);
 
-  cursor_ = header.data;
+  std::uint64_t dataLength = 0;
+  for (int i = 0; i < header.fileCount; ++i) dataLength += std::uint64_t{header.files[i].size} + header.files[i].fill;
+  data_ = dataSourceMaker_ != nullptr ? dataSourceMaker_->Make(context_, instance_, header.data, dataLength)
+                                      : MakePlainDataSource(context_, instance_, header.data);
   for (int i = 0; i < header.fileCount; ++i) {
     char storedName[NAME_ENTRY_SIZE];
     std::strcpy(storedName, header.files[i].name);
@@ -201,11 +207,11 @@ int ConfirmOverwrite(FileSystem& files, ExtractionUser& user, const char* path) 
 }
 
 int ExtractAll(ContainerContext& context, BlockSource& instance, FileSystem& files, ExtractionUser& user,
-               const char* directory, ExtractionSummary* summary) {
+               const char* directory, ExtractionSummary* summary, DataSourceMaker* dataSourceMaker) {
   ExtractionSummary local;
   ExtractionSummary& result = summary != nullptr ? *summary : local;
   result = ExtractionSummary{};
-  Extraction extraction(context, instance, files, user, directory, result);
+  Extraction extraction(context, instance, files, user, directory, result, dataSourceMaker);
   const int succeeded = extraction.Run();
   extraction.Close();
   // The temporary file holds deciphered data: it never stays behind, on failure either.

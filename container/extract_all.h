@@ -10,6 +10,7 @@
 #include <string>
 
 #include "container/container_context.h"
+#include "container/data_source.h"
 #include "seams/block_source.h"
 #include "seams/file_system.h"
 #include "seams/user_seam.h"
@@ -44,7 +45,10 @@ int ConfirmOverwrite(FileSystem& files, ExtractionUser& user, const char* path);
 
 // Returns 1 when every file was written or declined, 0 otherwise. Files that could not be
 // written are not reported; files after them still are, unless the stream itself failed.
+// `dataSourceMaker`, when given, supplies the deciphered data stream (see data_source.h);
+// otherwise it is read and deciphered piece by piece on this thread.
 int ExtractAll(ContainerContext& context, BlockSource& instance, FileSystem& files, ExtractionUser& user,
-               const char* directory, ExtractionSummary* summary = nullptr);
+               const char* directory, ExtractionSummary* summary = nullptr,
+               DataSourceMaker* dataSourceMaker = nullptr);
 
 }  // namespace kovessa

@@ -134,6 +134,18 @@ int main(int argc, char** argv) {
     };
     WriteContainer(out, "full", full);
 
+    // Compressed, with a stored file named like a temporary file of earlier versions.
+    ContainerRecipe tempname;
+    tempname.flags = kovessa::COMPRESSED_FLAG;
+    tempname.title = "Temporary name";
+    tempname.key = "Temp Name Key";
+    tempname.keyLength = 16;
+    tempname.files = {
+        {"ZEF18~40.TMP", Bytes(std::string(5000, 't') + "\r\nA stored file of this name.\r\n")},
+        {"other.txt", Bytes(std::string(7000, 'o') + "\r\n")},
+    };
+    WriteContainer(out, "tempname", tempname);
+
     // No block at all: the program cannot open "BLOCK0".
     WriteContainer(out, "noblock", broken, 0);
   } catch (const std::exception& error) {

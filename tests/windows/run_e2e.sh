@@ -237,22 +237,28 @@ case_conflicts_then_wipe() {
     check "日本語のﾌｧｲﾙ.txt untouched" grep -q 'not ours' "$(out_dir)/日本語のﾌｧｲﾙ.txt"
 }
 
-# The reports go to every window: a second instance, done with its own extraction, keeps its
-# list and shows nothing when the other instance's rename program reports.
+# The reports go to every window: two instances whose rename programs run at the same moment
+# each take only the reports about their own directory. The second meets a name conflict; the
+# first shows no notice and lists its own long names.
 case_two_instances() {
   fresh_directories
   mkdir -p "$WINEPREFIX/drive_c/out/first"
   printf 'not ours\r\n' >"$(out_dir)/Annual report 1998.doc"
-  names_steps 'C:\out\first'
-  local first=("${steps[@]}")
-  names_steps "$OUT" box @IDS_WARNING_TITLE @IDS_SHORT_NAME ok
-  drive instance 1 "${first[@]}" list "${NAMES_LONG[@]}" . \
-    instance 2 "${steps[@]}" list Annualr0.doc 日本語のﾌｧｲﾙ.txt READMEFIRSTPLEASE readme.txt . \
-    instance 1 quiet 1000 list "${NAMES_LONG[@]}" . menu-unlock grayed \
+  local up_to_directory=(start "$KV\\Kovessa-names.exe" "$WORK"
+    command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone dialog @DIRECTORY_CAPTION)
+  drive instance 1 "${up_to_directory[@]}" set 1001 'C:\out\first' \
+    instance 2 "${up_to_directory[@]}" set 1001 "$OUT" \
+    instance 1 press 1 instance 2 press 1 \
+    instance 2 box @IDS_WARNING_TITLE @IDS_SHORT_NAME ok box @IDS_DONE_TITLE @IDS_DONE ok \
+    list Annualr0.doc 日本語のﾌｧｲﾙ.txt READMEFIRSTPLEASE readme.txt . menu-unlock grayed \
+    instance 1 box @IDS_DONE_TITLE @IDS_DONE ok quiet 1000 list "${NAMES_LONG[@]}" . menu-unlock grayed \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit \
     instance 2 close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
-  check "the first instance's files" cmp -s "$containers/names/expected/readme.txt" \
-    "$WINEPREFIX/drive_c/out/first/readme.txt"
+  local name
+  for name in "${NAMES_LONG[@]}"; do
+    check "the first instance's $name" cmp -s "$containers/names/expected/$name" \
+      "$WINEPREFIX/drive_c/out/first/$name" || return 1
+  done
 }
 
 # A relative directory typed into the dialog ("rel" below the current directory) is stored as
@@ -386,6 +392,36 @@ disk_full_runs() {
   }
 }
 
+# A stored file named like the old fixed temporary file "ZEF18~40.TMP" extracts like any other,
+# into the current directory too, and a user's own file of that name elsewhere is not touched.
+case_temporary_name() {
+  fresh_directories
+  printf "the user's own\r\n" >"$WINEPREFIX/drive_c/work/ZEF18~40.TMP"
+  drive env KOVESSA_TEST_HOST 16 start "$KV\\Kovessa-tempname.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Temporary name)' set 1000 'Temp Name Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok list "$OUT\\ZEF18~40.TMP" "$OUT\\other.txt" . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "the stored ZEF18~40.TMP" same_as_expected tempname 'ZEF18~40.TMP' &&
+    check "other.txt" same_as_expected tempname other.txt &&
+    check "the user's file untouched" grep -q "the user's own" "$WINEPREFIX/drive_c/work/ZEF18~40.TMP" &&
+    check "no temporary data left" test "$(ls -A "$(out_dir)" | LC_ALL=C sort | tr '\n' '/')" = "ZEF18~40.TMP/other.txt/" || return 1
+  rm "$WINEPREFIX/drive_c/work/ZEF18~40.TMP"
+  drive env KOVESSA_TEST_HOST 16 start "$KV\\Kovessa-tempname.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Temporary name)' set 1000 'Temp Name Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok list 'c:\work\ZEF18~40.TMP' 'c:\work\other.txt' . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "the stored ZEF18~40.TMP in the current directory" \
+    cmp -s "$containers/tempname/expected/ZEF18~40.TMP" "$WINEPREFIX/drive_c/work/ZEF18~40.TMP"
+}
+
+# The Win32 text conversion and the file seam's aliases, checked from inside Wine.
+case_seam() {
+  rm -rf "$WINEPREFIX/drive_c/seam" && mkdir -p "$WINEPREFIX/drive_c/seam"
+  wine "$WINEPREFIX/drive_c/kv/kv_seam_test.exe" 'C:\seam' | tr -d '\r' | tee /dev/stderr | grep -qx PASS
+}
+
 case_missing_block() {
   fresh_directories
   drive start "$KV\\Kovessa-broken.exe" "$WORK" \
@@ -416,7 +452,7 @@ case_sample_and_open() {
   check "the sample's file" grep -q 'Welcome to Kovessa' "$(out_dir)/Welcome.txt"
 }
 
-cases=(keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
+cases=(seam keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
        delete_mode_waited_for rename_reports long_names_keep conflicts_then_wipe two_instances
        missing_block no_block sample_and_open relative_directory outside_code_page
        rename_program_unwritable selector_answer_at_exit)
