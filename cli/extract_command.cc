@@ -13,7 +13,6 @@
 #include "container/title.h"
 #include "longnames/rename_list.h"
 #include "platform/code_page.h"
-#include "renamer/rename_program.h"
 
 namespace kovessa::cli {
 
@@ -68,33 +67,81 @@ OverwritePolicy ChoosePolicy(const std::string& overwrite) {
   return StandardInputIsTerminal() ? OverwritePolicy::Ask : OverwritePolicy::No;
 }
 
-// What went wrong, for the message; and whether the container itself is at fault.
-std::string DescribeFailure(const ExtractionSummary& summary, bool& containerDamaged) {
-  const std::string name = Printable(summary.failedName);
-  containerDamaged = false;
-  switch (summary.failure) {
-    case ExtractFailure::None:
+// Why a file is not where it was to be, in words.
+const char* DescribeReason(FileReason reason) {
+  switch (reason) {
+    case FileReason::None:
       return "";
-    case ExtractFailure::NoBlock:
-    case ExtractFailure::DamagedHeader:
-      containerDamaged = true;
-      return "the container header is damaged";
-    case ExtractFailure::MissingBlock:
-      containerDamaged = true;
-      return "the container is damaged: a block of its data is missing (at " + name + ")";
-    case ExtractFailure::DamagedStream:
-      containerDamaged = true;
-      return "the container is damaged: its data ends early (at " + name + ")";
-    case ExtractFailure::WriteFailed:
-      return name + ": could not be written in full (is the disk full?)";
-    case ExtractFailure::OutputRefused:
-      return name + ": could not be created in the target directory";
-    case ExtractFailure::NamePassedOver:
-      return "\"" + name + "\": this name cannot be written in the target directory";
-    case ExtractFailure::DamagedFile:
-      return name + ": its compressed data is damaged; the file was not written";
+    case FileReason::NotRegularFile:
+      return "a link, FIFO, device or directory lies at this name; it was left alone";
+    case FileReason::IsTheInput:
+      return "this is the container being read";
+    case FileReason::NameTooLong:
+      return "name too long for this file system";
+    case FileReason::NameNotWritable:
+      return "the stored name cannot be written as it stands (control characters, a broken two-byte "
+             "character, or no name left once its directory parts are dropped)";
+    case FileReason::NameTaken:
+      return "another file of the container has this name";
+    case FileReason::ReservedName:
+      return "the name is that of the rename list or the rename program";
+    case FileReason::PathTooLong:
+      return "the path would be longer than 259 bytes";
+    case FileReason::CreateRefused:
+      return "it could not be created in the target directory";
+    case FileReason::DiskFull:
+      return "the disk is full";
+    case FileReason::SizeLimit:
+      return "the file size limit was reached";
+    case FileReason::WriteFailed:
+      return "it could not be written in full";
+    case FileReason::DamagedData:
+      return "its compressed data is damaged";
+    case FileReason::StreamEnded:
+      return "the container's data ends before this file does";
   }
   return "";
+}
+
+// Tells, for each file that is not under its stored name, what became of it. Returns true when
+// every file was written or declined.
+bool ReportFiles(PosixFileSystem& files, const ExtractionSummary& summary) {
+  bool all = true;
+  for (const ExtractedFile& file : summary.files) {
+    const std::string stored = "\"" + Printable(file.storedName) + "\"";
+    const std::string why = DescribeReason(file.reason);
+    switch (file.status) {
+      case FileStatus::Written:
+      case FileStatus::Declined:
+        continue;
+      case FileStatus::KeptShortName:
+        std::cerr << "kovessa: " << stored << ": kept the short name " << HostPath(files, file.path.c_str()) << ": "
+                  << why << "\n";
+        break;
+      case FileStatus::FallbackName:
+        std::cerr << "kovessa: " << stored << ": written as " << HostPath(files, file.path.c_str()) << ": " << why
+                  << "\n";
+        break;
+      case FileStatus::PassedOver:
+      case FileStatus::Damaged:
+        std::cerr << "kovessa: " << stored << ": not written: " << why << "\n";
+        break;
+    }
+    all = false;
+  }
+  return all;
+}
+
+// The input is never replaced by an output: the container file, or every file of a block folder.
+void ProtectInput(PosixFileSystem& files, const std::string& container) {
+  std::error_code error;
+  if (std::filesystem::is_directory(container, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(container, error)) {
+      if (entry.is_regular_file(error)) files.Protect(entry.path().string());
+    }
+  } else {
+    files.Protect(container);
+  }
 }
 
 }  // namespace
@@ -136,51 +183,54 @@ int RunExtract(const ExtractOptions& options) {
     return EXIT_UNUSABLE;
   }
 
+  ProtectInput(files, options.container);
+
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
   ProgressBlockSource blocks(*opened.detected.source, CountBlocks(opened.detected), progress);
   TerminalUser user(files, ChoosePolicy(options.overwrite), options.quiet, progress);
+  ExtractionOptions how;
+  // The tool writes every file under its stored name at once, and the overwrite question is
+  // about that name; the rename list is written only when it is to be kept.
+  how.names = options.shortNames ? NameRoad::ShortNames : NameRoad::LongNames;
+  how.writeRenameList = options.shortNames || options.keepList;
   ExtractionSummary summary;
-  const int extracted = ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary);
+  ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);
   // The open block may now come from `blocks`, which ends with this function.
   CloseBlock(context);
   progress.Clear();
 
-  std::vector<std::string> finalPaths = user.written;
-  std::vector<std::string> conflicts;
-  if (extracted && !options.shortNames) {
-    MovingFileSystem moving(files);
-    CollectedRenames renames;
-    RunRenameProgram(moving, renames, TARGET_ROOT);
-    if (renames.done) {
-      finalPaths.clear();
-      for (const std::string& name : renames.names) {
-        finalPaths.push_back(HostPath(files, (std::string(TARGET_ROOT) + name).c_str()));
-      }
-      for (const std::string& name : renames.conflicts) {
-        conflicts.push_back(HostPath(files, (std::string(TARGET_ROOT) + name).c_str()));
-      }
-    } else {
-      std::cerr << "kovessa: the long names could not all be given; the files keep their short names\n";
+  if (!options.quiet) {
+    for (const std::string& path : user.written) std::cout << path << "\n";
+  }
+  bool all = ReportFiles(files, summary);
+  if (how.writeRenameList && !summary.listWritten && !summary.listDeclined) {
+    std::cerr << "kovessa: " << RENAME_LIST_NAME << ": not written: " << DescribeReason(summary.listReason) << "\n";
+    all = false;
+  }
+  switch (summary.failure) {
+    case ExtractFailure::NoBlock:
+    case ExtractFailure::DamagedHeader:
+      std::cerr << "kovessa: " << options.container << ": the container header is damaged\n";
+      return EXIT_UNUSABLE;
+    case ExtractFailure::MissingBlock:
+      std::cerr << "kovessa: " << options.container << ": the container is damaged: a block of its data is missing\n";
+      return EXIT_UNUSABLE;
+    case ExtractFailure::DamagedStream:
+      std::cerr << "kovessa: " << options.container << ": the container is damaged: its data ends early\n";
+      return EXIT_UNUSABLE;
+    default:
+      break;
+  }
+  if (!all) {
+    std::size_t missing = 0;
+    for (const ExtractedFile& file : summary.files) {
+      missing += (file.status == FileStatus::PassedOver || file.status == FileStatus::Damaged) ? 1 : 0;
+    }
+    if (missing > 0) {
+      std::cerr << "kovessa: " << missing << " of " << summary.files.size() << " files were not written\n";
     }
   }
-  if (!options.keepList) {
-    files.Remove((std::string(TARGET_ROOT) + RENAME_LIST_NAME).c_str());
-  }
-
-  if (!options.quiet) {
-    for (const std::string& path : finalPaths) std::cout << path << "\n";
-  }
-  for (const std::string& path : conflicts) {
-    std::cerr << "kovessa: a file of the stored name already exists; kept the short name " << path << "\n";
-  }
-  if (extracted) return EXIT_ALL_WRITTEN;
-  bool containerDamaged = false;
-  const std::string message = DescribeFailure(summary, containerDamaged);
-  std::cerr << "kovessa: " << message << "\n";
-  if (summary.passedOver > 1) {
-    std::cerr << "kovessa: " << summary.passedOver << " files were not written\n";
-  }
-  return containerDamaged ? EXIT_UNUSABLE : EXIT_NOT_ALL_WRITTEN;
+  return all ? EXIT_ALL_WRITTEN : EXIT_NOT_ALL_WRITTEN;
 }
 
 }  // namespace kovessa::cli

@@ -7,9 +7,13 @@
 #include "cli/extract_command.h"
 #include "cli/info_command.h"
 #include "cli/pack_command.h"
+#include "platform/temporary_registry.h"
 
 int main(int argc, char** argv) {
   using namespace kovessa::cli;
+  // Temporary files never outlive the process, however it is ended, and passing a file size
+  // limit is a write error like any other.
+  kovessa::InstallCleanupOnSignals();
   CLI::App app{
       "kovessa - opens Kovessa self-decrypting containers: Windows executables (PE or 16-bit NE),\n"
       "raw container streams, or folders of block files (BLOCK0, BLOCK1, ...)."};

@@ -20,6 +20,16 @@ class Win32FileSystem : public FileSystem {
   int MoveNoReplace(const char* from, const char* to) override;
   int GetCurrentDirectory(char* buffer, std::size_t size) override;
   int SetCurrentDirectory(const char* path) override;
+  // Reparse points (links, junctions) count as Other.
+  EntryKind Inspect(const char* path) override;
+  int Reserve(const char* path) override;
+  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override;
+  // MoveFileExW replacing the target.
+  int Commit(const char* temporary, const char* target) override;
+  int Discard(const char* path) override;
+  // A new file opened with FILE_FLAG_DELETE_ON_CLOSE.
+  std::unique_ptr<File> CreateScratch(const char* directory) override;
+  FileError LastError() override;
 };
 
 }  // namespace kovessa

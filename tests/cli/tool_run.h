@@ -25,14 +25,15 @@ inline std::string ShellQuoted(const std::filesystem::path& path) {
 }
 
 // Runs the tool with `arguments` (already quoted for the shell) and `input` on its standard
-// input; its standard input and outputs pass through files in `scratch`.
+// input; its standard input and outputs pass through files in `scratch`. `prefix` goes before
+// the tool on the command line (such as "timeout 20 ").
 inline ToolRun RunKovessa(const std::filesystem::path& scratch, const std::string& arguments,
-                          const std::string& input = "") {
+                          const std::string& input = "", const std::string& prefix = "") {
   const std::filesystem::path in = scratch / "stdin";
   const std::filesystem::path out = scratch / "stdout";
   const std::filesystem::path err = scratch / "stderr";
   std::ofstream(in, std::ios::binary) << input;
-  const std::string command = ShellQuoted(KOVESSA_TOOL) + " " + arguments + " <" + ShellQuoted(in) + " >" +
+  const std::string command = prefix + ShellQuoted(KOVESSA_TOOL) + " " + arguments + " <" + ShellQuoted(in) + " >" +
                               ShellQuoted(out) + " 2>" + ShellQuoted(err);
   const int raw = std::system(command.c_str());
   auto contents = [](const std::filesystem::path& path) {
