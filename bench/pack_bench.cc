@@ -15,7 +15,7 @@
 #include "bench/text_corpus.h"
 #include "creator/container_packer.h"
 #include "creator/lzss_encoder.h"
-#include "platform/pe_resource_writer.h"
+#include "executable/pe_resource_writer.h"
 #include "tests/executable_builder.h"
 
 namespace {

@@ -6,13 +6,16 @@
 #include <iostream>
 
 #include "cipher/key_check.h"
+#include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"
+#include "cli/printable_text.h"
 #include "cli/seams.h"
 #include "container/extract_all.h"
 #include "container/title.h"
 #include "longnames/rename_list.h"
-#include "platform/code_page.h"
+#include "text/code_page.h"
+#include "text/host_path.h"
 
 namespace kovessa::cli {
 
@@ -20,45 +23,6 @@ namespace {
 
 // The target directory as the core sees it: a drive standing for the host directory.
 constexpr const char* TARGET_ROOT = "O:\\";
-
-// Reads the key the way the options say, as UTF-8.
-bool ObtainKeyText(const ExtractOptions& options, const char* title, std::string& typed) {
-  if (options.keyGiven) {
-    typed = options.key;
-    return true;
-  }
-  if (!options.keyFile.empty()) {
-    if (ReadFirstLine(options.keyFile, typed)) return true;
-    std::cerr << "kovessa: " << options.keyFile << ": cannot be read\n";
-    return false;
-  }
-  if (StandardInputIsTerminal()) {
-    if (ReadSecretLine(std::string("Key for \"") + Printable(title) + "\": ", typed)) return true;
-    std::cerr << "kovessa: no key was typed\n";
-    return false;
-  }
-  std::cerr << "kovessa: standard input is not a terminal: give the key with --key-file FILE or -k KEY\n";
-  return false;
-}
-
-// The padded key from UTF-8 text: converted to code page 932 and cut to 16 bytes, as the key
-// field of the Windows program takes it.
-bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SIZE]) {
-  std::string cp932;
-  if (!Utf8ToCp932(typed, cp932)) {
-    std::cerr << "kovessa: the key holds characters that code page 932 lacks\n";
-    return false;
-  }
-  const std::size_t length = std::strlen(cp932.c_str());
-  if (length > PADDED_KEY_LENGTH && !quiet) {
-    std::cerr << "kovessa: only the first 16 bytes of the key count\n";
-  }
-  std::memset(padded, 0, KEY_BUFFER_SIZE);
-  std::memcpy(padded, cp932.c_str(), length < PADDED_KEY_LENGTH ? length : PADDED_KEY_LENGTH);
-  std::fill(cp932.begin(), cp932.end(), '\0');
-  PadKey(padded);
-  return true;
-}
 
 OverwritePolicy ChoosePolicy(const std::string& overwrite) {
   if (overwrite == "yes") return OverwritePolicy::Yes;
@@ -108,7 +72,7 @@ const char* DescribeReason(FileReason reason) {
 bool ReportFiles(PosixFileSystem& files, const ExtractionSummary& summary) {
   bool all = true;
   for (const ExtractedFile& file : summary.files) {
-    const std::string stored = "\"" + Printable(file.storedName) + "\"";
+    const std::string stored = "\"" + PrintableCp932(file.storedName) + "\"";
     const std::string why = DescribeReason(file.reason);
     switch (file.status) {
       case FileStatus::Written:
@@ -135,12 +99,13 @@ bool ReportFiles(PosixFileSystem& files, const ExtractionSummary& summary) {
 // The input is never replaced by an output: the container file, or every file of a block folder.
 void ProtectInput(PosixFileSystem& files, const std::string& container) {
   std::error_code error;
-  if (std::filesystem::is_directory(container, error)) {
-    for (const auto& entry : std::filesystem::directory_iterator(container, error)) {
-      if (entry.is_regular_file(error)) files.Protect(entry.path().string());
+  const std::filesystem::path path = Utf8Path(container);
+  if (std::filesystem::is_directory(path, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+      if (entry.is_regular_file(error)) files.Protect(PathUtf8(entry.path()));
     }
   } else {
-    files.Protect(container);
+    files.Protect(PathUtf8(path));
   }
 }
 
@@ -151,42 +116,29 @@ int RunExtract(const ExtractOptions& options) {
   if (int status = OpenContainer(options.container, options.nameKey, opened)) return status;
   ContainerContext& context = *opened.context;
   if (!ReadTitle(context)) {
-    std::cerr << "kovessa: " << options.container << ": the container header is damaged\n";
+    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
     return EXIT_UNUSABLE;
   }
 
-  std::string typed;
-  if (!ObtainKeyText(options, context.title, typed)) return EXIT_UNUSABLE;
-  char padded[KEY_BUFFER_SIZE];
-  const bool padOk = PadTypedKey(typed, options.quiet, padded);
-  std::fill(typed.begin(), typed.end(), '\0');
-  if (!padOk) return EXIT_UNUSABLE;
-  const KeyVerdict verdict = CheckKey(reinterpret_cast<const std::uint8_t*>(padded), context);
-  std::memset(padded, 0, sizeof padded);
-  if (verdict == KeyVerdict::Damaged) {
-    std::cerr << "kovessa: " << options.container << ": the container header is damaged\n";
-    return EXIT_UNUSABLE;
-  }
-  if (verdict != KeyVerdict::Accepted) {
-    std::cerr << "kovessa: wrong key: this is not the key the container was made with"
-                 " (upper and lower case count as different characters)\n";
-    return EXIT_WRONG_KEY;
+  if (int status = UnlockContainer({options.keyGiven, options.key, options.keyFile, options.quiet},
+                                   options.container, context)) {
+    return status;
   }
 
   std::error_code error;
-  std::filesystem::create_directories(options.directory, error);
-  const std::filesystem::path directory = std::filesystem::weakly_canonical(options.directory, error);
+  std::filesystem::create_directories(Utf8Path(options.directory), error);
+  const std::filesystem::path directory = std::filesystem::weakly_canonical(Utf8Path(options.directory), error);
   PosixFileSystem files;
-  if (error || !std::filesystem::is_directory(directory) || !files.MapDrive('O', directory.string()) ||
+  if (error || !std::filesystem::is_directory(directory) || !files.MapDrive('O', PathUtf8(directory)) ||
       !files.SetCurrentDirectory(TARGET_ROOT)) {
-    std::cerr << "kovessa: " << options.directory << ": not a directory that can be written\n";
+    std::cerr << "kovessa: " << PrintableHost(options.directory) << ": not a directory that can be written\n";
     return EXIT_UNUSABLE;
   }
 
   ProtectInput(files, options.container);
 
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
-  ProgressBlockSource blocks(*opened.detected.source, CountBlocks(opened.detected), progress);
+  ProgressBlockSource blocks(*opened.detected.source, StreamLength(context), progress);
   TerminalUser user(files, ChoosePolicy(options.overwrite), options.quiet, progress);
   ExtractionOptions how;
   // The tool writes every file under its stored name at once, and the overwrite question is

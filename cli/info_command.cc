@@ -4,8 +4,11 @@
 #include <memory>
 
 #include "cli/exit_status.h"
+#include "cli/info_json.h"
 #include "cli/opened_container.h"
+#include "cli/printable_text.h"
 #include "container/container_header.h"
+#include "container/title.h"
 
 namespace kovessa::cli {
 
@@ -13,14 +16,20 @@ int RunInfo(const InfoOptions& options) {
   OpenedContainer opened;
   if (int status = OpenContainer(options.container, options.nameKey, opened)) return status;
   auto header = std::make_unique<ContainerHeader>();
-  if (ReadContainerHeader(*opened.context, opened.context->nameKey, *header) != HeaderStatus::Ok) {
-    std::cerr << "kovessa: " << options.container << ": the container header is damaged\n";
+  // The title as the program shows it: ReadTitle's cut to 31 bytes.
+  if (ReadContainerHeader(*opened.context, opened.context->nameKey, *header) != HeaderStatus::Ok ||
+      !ReadTitle(*opened.context)) {
+    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
     return EXIT_UNUSABLE;
   }
   const std::uint32_t blocks = CountBlocks(opened.detected);
-  std::cout << "container:  " << options.container << " (" << ContainerFormatName(opened.detected.format) << ", "
+  if (options.json) {
+    std::cout << InfoJson(ContainerFormatName(opened.detected.format), blocks, *header) << "\n";
+    return EXIT_ALL_WRITTEN;
+  }
+  std::cout << "container:  " << PrintableHost(options.container) << " (" << ContainerFormatName(opened.detected.format) << ", "
             << blocks << (blocks == 1 ? " block" : " blocks") << ")\n";
-  std::cout << "title:      " << Printable(header->title) << "\n";
+  std::cout << "title:      " << PrintableCp932(opened.context->title) << "\n";
   std::cout << "compressed: " << (header->compressed ? "yes (LZSS)" : "no") << "\n";
   const std::uint16_t keyLength = header->keyLength;
   std::cout << "key length: " << keyLength << (keyLength == 1 ? " byte" : " bytes");
@@ -32,7 +41,7 @@ int RunInfo(const InfoOptions& options) {
   std::cout << "\nfiles:      " << header->fileCount << "\n";
   for (int i = 0; i < header->fileCount; ++i) {
     const StoredFileEntry& file = header->files[i];
-    std::cout << "  " << file.size << "\t" << Printable(file.name) << "\n";
+    std::cout << "  " << file.size << "\t" << PrintableCp932(file.name) << "\n";
   }
   return EXIT_ALL_WRITTEN;
 }

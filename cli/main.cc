@@ -1,4 +1,5 @@
-// kovessa: opens self-decrypting containers from outside, without running them.
+// kovessa: opens self-decrypting containers from outside, without running them. The command
+// line and its commands; the entry of each host calls RunTool.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -7,18 +8,16 @@
 #include "cli/extract_command.h"
 #include "cli/info_command.h"
 #include "cli/pack_command.h"
-#include "platform/temporary_registry.h"
+#include "cli/test_command.h"
+#include "cli/tool.h"
 
-int main(int argc, char** argv) {
+int kovessa::cli::RunTool(int argc, char** argv) {
   using namespace kovessa::cli;
-  // Temporary files never outlive the process, however it is ended, and passing a file size
-  // limit is a write error like any other.
-  kovessa::InstallCleanupOnSignals();
   CLI::App app{
       "kovessa - opens Kovessa self-decrypting containers: Windows executables (PE or 16-bit NE),\n"
       "raw container streams, or folders of block files (BLOCK0, BLOCK1, ...)."};
   app.require_subcommand(1);
-  app.set_version_flag("--version", "kovessa 0.1");
+  app.set_version_flag("--version", "kovessa " KOVESSA_VERSION);
 
   InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand(
@@ -28,6 +27,22 @@ int main(int argc, char** argv) {
   infoCommand->add_option("CONTAINER", info.container, "the container")->required();
   infoCommand->add_option("--name-key", info.nameKey,
                           "16 printable ASCII bytes, for containers made with another name key");
+  infoCommand->add_flag("--json", info.json,
+                        "print one JSON object: format, blocks, title, compressed, key_length, and files\n"
+                        "with name, name_hex (the stored bytes) and size");
+
+  TestOptions test;
+  CLI::App* testCommand = app.add_subcommand(
+      "test",
+      "Check the key, then decipher and decode every file without writing anything, and print\n"
+      "each file as good or bad. Exit status 0 all good, 1 wrong key, 2 unusable, 3 some file damaged.");
+  testCommand->add_option("CONTAINER", test.container, "the container")->required();
+  CLI::Option* testKeyOption =
+      testCommand->add_option("-k,--key", test.key, "the key (visible to other users; prefer --key-file)");
+  testKeyOption->excludes(testCommand->add_option("--key-file", test.keyFile, "read the key from the first line of FILE"));
+  testCommand->add_option("--name-key", test.nameKey,
+                          "16 printable ASCII bytes, for containers made with another name key");
+  testCommand->add_flag("-q,--quiet", test.quiet, "print nothing but errors");
 
   ExtractOptions extract;
   CLI::App* extractCommand = app.add_subcommand(
@@ -81,6 +96,7 @@ int main(int argc, char** argv) {
     return status == 0 ? EXIT_ALL_WRITTEN : EXIT_UNUSABLE;
   }
   if (*infoCommand) return RunInfo(info);
+  if (*testCommand) { test.keyGiven = testKeyOption->count() > 0; return RunTest(test); }
   if (*packCommand) { pack.keyGiven = packKeyOption->count() > 0; return RunPack(pack); }
   extract.keyGiven = keyOption->count() > 0;
   return RunExtract(extract);

@@ -1,11 +1,12 @@
 #include "cli/opened_container.h"
 
-#include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "cli/exit_status.h"
+#include "container/container_header.h"
 #include "container/name_key.h"
-#include "platform/code_page.h"
+#include "cli/printable_text.h"
 
 namespace kovessa::cli {
 
@@ -22,30 +23,22 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
   if (!nameKey.empty()) opened.context->nameKey = opened.nameKey.c_str();
   opened.detected = DetectContainer(path);
   if (opened.detected.error != DetectError::None) {
-    std::cerr << "kovessa: " << opened.detected.message << "\n";
+    std::cerr << "kovessa: " << PrintableHost(opened.detected.message) << "\n";
     return EXIT_UNUSABLE;
   }
   if (!OpenBlock(*opened.context, *opened.detected.source, "BLOCK0", BLOCK_TYPE)) {
-    std::cerr << "kovessa: " << path << ": the first block of the container cannot be read\n";
+    std::cerr << "kovessa: " << PrintableHost(path) << ": the first block of the container cannot be read\n";
     return EXIT_UNUSABLE;
   }
   return 0;
 }
 
-std::string Printable(const std::string& cp932) {
-  std::string utf8;
-  if (Cp932ToUtf8(cp932, utf8)) return utf8;
-  std::string shown;
-  for (unsigned char c : cp932) {
-    if (c >= 0x20 && c < 0x7F) {
-      shown.push_back(static_cast<char>(c));
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      shown += escape;
-    }
-  }
-  return shown;
+std::uint64_t StreamLength(const ContainerContext& context) {
+  auto header = std::make_unique<ContainerHeader>();
+  if (ReadContainerHeader(context, context.nameKey, *header) != HeaderStatus::Ok) return 0;
+  std::uint64_t length = static_cast<std::uint64_t>(header->data.position - StartHeaderCursor(context).position);
+  for (int i = 0; i < header->fileCount; ++i) length += static_cast<std::uint64_t>(header->files[i].size) + header->files[i].fill;
+  return length;
 }
 
 }  // namespace kovessa::cli

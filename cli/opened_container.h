@@ -6,7 +6,7 @@
 #include <string>
 
 #include "container/container_context.h"
-#include "platform/container_detect.h"
+#include "executable/container_detect.h"
 
 namespace kovessa::cli {
 
@@ -22,8 +22,8 @@ struct OpenedContainer {
 // prints the reason and returns EXIT_UNUSABLE; else 0.
 int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened);
 
-// A name of the container (code page 932) as UTF-8 for the terminal; bytes that do not convert
-// are shown as \xNN.
-std::string Printable(const std::string& cp932);
+// The bytes of the open container's stream, header and data, as its header declares them; 0
+// when the header cannot be read.
+std::uint64_t StreamLength(const ContainerContext& context);
 
 }  // namespace kovessa::cli

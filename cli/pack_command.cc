@@ -1,11 +1,6 @@
 #include "cli/pack_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,14 +10,18 @@
 #include <memory>
 
 #include "cli/embedded_stub.h"
+#include "cli/installed_stub.h"
 #include "cli/exit_status.h"
+#include "cli/host_files.h"
+#include "cli/printable_text.h"
 #include "cli/terminal.h"
 #include "container/container_context.h"
 #include "container/name_key.h"
 #include "creator/container_packer.h"
 #include "creator/stored_names.h"
-#include "platform/code_page.h"
-#include "platform/pe_resource_writer.h"
+#include "text/code_page.h"
+#include "executable/pe_resource_writer.h"
+#include "text/host_path.h"
 
 namespace kovessa::cli {
 
@@ -30,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Complain(const std::string& message) { std::cerr << "kovessa: " << message << "\n"; }
+void Complain(const std::string& message) { std::cerr << "kovessa: " << PrintableHost(message) << "\n"; }
 
 // Base names of the inputs as the container stores them; false after a message on the first
 // input that cannot be stored.
@@ -38,7 +37,7 @@ bool CollectFiles(const std::vector<std::string>& paths, std::vector<PackFile>& 
   std::map<std::string, std::string> seen;  // clash key -> the path that took it
   for (const std::string& path : paths) {
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(Utf8Path(path), error);
     if (error || !fs::exists(status)) {
       Complain(path + ": no such file");
       return false;
@@ -47,7 +46,7 @@ bool CollectFiles(const std::vector<std::string>& paths, std::vector<PackFile>& 
       Complain(path + ": not a regular file (folders are not packed; give the files in them)");
       return false;
     }
-    const std::string base = fs::path(path).filename().string();
+    const std::string base = PathUtf8(Utf8Path(path).filename());
     std::string cp932;
     if (!Utf8ToCp932(base, cp932)) {
       Complain(path + ": the name \"" + base + "\" holds characters that code page 932 lacks");
@@ -139,17 +138,10 @@ void WarnAboutWeakKeys(const PackOptions& options, std::size_t keyBytes) {
 class TemporaryFile {
  public:
   bool Create(const std::string& target, const char* suffix) {
-    std::string pattern = target + suffix + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0) return false;
-    close(fd);
-    path_ = buffer.data();
-    return true;
+    return CreateUniqueFile(target + suffix, path_);
   }
   ~TemporaryFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
+    if (!path_.empty()) RemoveHostFile(path_);
   }
   const std::string& path() const { return path_; }
   void Keep() { path_.clear(); }
@@ -195,13 +187,13 @@ int RunPack(const PackOptions& options) {
   std::vector<PackFile> files;
   if (!CollectFiles(options.files, files)) return EXIT_UNUSABLE;
 
-  // The stub: the one given, or the one this tool carries.
+  // The stub: the one given, else the one installed with this tool, else the one it carries.
   std::unique_ptr<ByteReader> stub;
-  std::string stubName = options.stub;
-  if (!options.stub.empty()) {
-    auto file = std::make_unique<FileByteReader>(options.stub);
+  std::string stubName = options.stub.empty() ? InstalledStubPath() : options.stub;
+  if (!stubName.empty()) {
+    auto file = std::make_unique<FileByteReader>(stubName);
     if (!file->IsOpen()) {
-      Complain(options.stub + ": cannot be read");
+      Complain(stubName + ": cannot be read");
       return EXIT_UNUSABLE;
     }
     stub = std::move(file);
@@ -244,41 +236,35 @@ int RunPack(const PackOptions& options) {
   }
 
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
-  const std::uint64_t firstShare = options.compress ? 800 : 0;
   bool inputFailed = false;
-  const auto first = [&](std::uint64_t done, std::uint64_t total) {
-    progress.Update(total == 0 ? 0 : done * firstShare / total, 1000);
-  };
-  const auto second = [&](std::uint64_t done, std::uint64_t total) {
-    progress.Update(firstShare + (total == 0 ? 0 : done * (1000 - firstShare) / total), 1000);
-  };
+  // Two stages, each with its own bytes: the files compressed, then the stream written.
+  const auto stage = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
   const auto failed = [&](const std::string& what) {
     progress.Clear();
     Complain(what + "; nothing was written");
     return inputFailed ? EXIT_UNUSABLE : EXIT_NOT_ALL_WRITTEN;
   };
-  if (!packer.Prepare(scratch.path(), message, inputFailed, first)) return failed(message);
+  if (!packer.Prepare(scratch.path(), message, inputFailed, stage)) return failed(message);
 
-  std::ofstream out(output.path(), std::ios::binary | std::ios::trunc);
+  std::ofstream out(Utf8Path(output.path()), std::ios::binary | std::ios::trunc);
   if (!out) return failed(output.path() + ": cannot be written");
   const std::vector<std::uint32_t> blocks = packer.BlockSizes();
   if (!rewriter.Begin(out, blocks, message)) return failed(options.output + ": " + message);
   RewriterSink sink(rewriter);
-  if (!packer.WriteStream(sink, message, inputFailed, second)) return failed(message);
+  if (!packer.WriteStream(sink, message, inputFailed, stage)) return failed(message);
   if (!rewriter.Finish(message)) return failed(options.output + ": " + message);
   out.close();
   progress.Clear();
   if (!out) return failed(options.output + ": could not be written in full (is the disk full?)");
 
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(output.path().c_str(), 0777 & ~mask);
-  if (std::rename(output.path().c_str(), options.output.c_str()) != 0) {
-    return failed(options.output + ": cannot be replaced (" + std::strerror(errno) + ")");
+  MakeExecutable(output.path());
+  std::string reason;
+  if (!ReplaceHostFile(output.path(), options.output, reason)) {
+    return failed(options.output + ": cannot be replaced (" + reason + ")");
   }
   output.Keep();
   if (!options.quiet) {
-    std::cout << options.output << ": " << files.size() << (files.size() == 1 ? " file, " : " files, ")
+    std::cout << PrintableHost(options.output) << ": " << files.size() << (files.size() == 1 ? " file, " : " files, ")
               << packer.StreamSize() << " container bytes in " << blocks.size()
               << (blocks.size() == 1 ? " block" : " blocks") << (options.compress ? ", compressed" : "") << "\n";
   }

@@ -1,12 +1,16 @@
 #include "cli/seams.h"
 
 #include "container/block_stream.h"
+#include "container/container_context.h"
 
 namespace kovessa::cli {
 
 BlockView ProgressBlockSource::Acquire(const char* name, const char* type) {
   std::uint32_t number = 0;
-  if (ParseBlockName(name, number)) bar_.Update(number, blockCount_);
+  if (ParseBlockName(name, number)) {
+    const std::uint64_t done = static_cast<std::uint64_t>(number) * BLOCK_SPAN;
+    bar_.Update(done < streamBytes_ ? done : streamBytes_, streamBytes_);
+  }
   return inner_.Acquire(name, type);
 }
 

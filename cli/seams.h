@@ -4,21 +4,22 @@
 #include <cstdint>
 
 #include "cli/terminal.h"
-#include "platform/block_source.h"
+#include "seams/block_source.h"
 
 namespace kovessa::cli {
 
-// Forwards to another block source and moves a progress bar as blocks are opened.
+// Forwards to another block source and moves a progress line as blocks are opened: opening
+// "BLOCKn" means the stream's bytes before n * BLOCK_SPAN are done, of `streamBytes` in all.
 class ProgressBlockSource : public BlockSource {
  public:
-  ProgressBlockSource(BlockSource& inner, std::uint32_t blockCount, ProgressBar& bar)
-      : inner_(inner), blockCount_(blockCount), bar_(bar) {}
+  ProgressBlockSource(BlockSource& inner, std::uint64_t streamBytes, ProgressBar& bar)
+      : inner_(inner), streamBytes_(streamBytes), bar_(bar) {}
   BlockView Acquire(const char* name, const char* type) override;
   void Release(const BlockView& view) override { inner_.Release(view); }
 
  private:
   BlockSource& inner_;
-  std::uint32_t blockCount_;
+  std::uint64_t streamBytes_;
   ProgressBar& bar_;
 };
 

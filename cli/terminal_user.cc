@@ -2,14 +2,14 @@
 
 #include <iostream>
 
-#include "cli/opened_container.h"
+#include "cli/printable_text.h"
 
 namespace kovessa::cli {
 
 std::string HostPath(PosixFileSystem& files, const char* path) {
   std::string native;
-  if (files.ToNativePath(path, native)) return native;
-  return Printable(path);
+  if (files.ToNativePath(path, native)) return PrintableHost(native);
+  return PrintableCp932(path);
 }
 
 int TerminalUser::ConfirmOverwrite(const char* path) {

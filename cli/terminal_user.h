@@ -7,7 +7,7 @@
 
 #include "cli/terminal.h"
 #include "platform/posix_file_system.h"
-#include "platform/user_seam.h"
+#include "seams/user_seam.h"
 
 namespace kovessa::cli {
 
@@ -21,7 +21,7 @@ class TerminalUser : public ExtractionUser {
   int ConfirmOverwrite(const char* path) override;
   void ReportWrittenFile(const char* path) override;
 
-  // Host paths of the written files, in order.
+  // Host paths of the written files, in order, made printable.
   std::vector<std::string> written;
   std::vector<std::string> kept;  // existing files left alone
 
@@ -32,8 +32,8 @@ class TerminalUser : public ExtractionUser {
   ProgressBar& progress_;
 };
 
-// The host path of a code page 932 path of `files`, or the path made printable when it has
-// none.
+// The host path of a code page 932 path of `files`, made printable (PrintableHost), or the
+// code page 932 path made printable when it has none. For showing only.
 std::string HostPath(PosixFileSystem& files, const char* path);
 
 }  // namespace kovessa::cli

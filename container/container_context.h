@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "cipher/blowfish.h"
-#include "platform/block_source.h"
+#include "seams/block_source.h"
 
 namespace kovessa {
 

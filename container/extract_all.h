@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "container/container_context.h"
-#include "platform/block_source.h"
-#include "platform/file_system.h"
-#include "platform/user_seam.h"
+#include "seams/block_source.h"
+#include "seams/file_system.h"
+#include "seams/user_seam.h"
 
 namespace kovessa {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "container/byte_stream.h"
-#include "platform/file_system.h"
+#include "seams/file_system.h"
 
 namespace kovessa {
 

@@ -12,6 +12,7 @@
 #include "creator/ecb_encrypt.h"
 #include "creator/lzss_encoder.h"
 #include "creator/name_scramble.h"
+#include "text/host_path.h"
 
 namespace kovessa {
 
@@ -67,7 +68,7 @@ class CountingFileSink : public ByteSink {
 ContainerPacker::~ContainerPacker() {
   if (!scratchPath_.empty()) {
     std::error_code ignored;
-    std::filesystem::remove(scratchPath_, ignored);
+    std::filesystem::remove(Utf8Path(scratchPath_), ignored);
   }
 }
 
@@ -133,7 +134,7 @@ bool ContainerPacker::Prepare(const std::string& scratchPath, std::string& messa
   std::vector<std::uint64_t> sizes;
   for (const PackFile& file : files_) {
     std::error_code error;
-    const std::uint64_t size = std::filesystem::file_size(file.path, error);
+    const std::uint64_t size = std::filesystem::file_size(Utf8Path(file.path), error);
     if (error) {
       message = file.path + ": cannot be read";
       inputFailed = true;
@@ -151,7 +152,7 @@ bool ContainerPacker::Prepare(const std::string& scratchPath, std::string& messa
   if (!settings_.compress) {
     for (std::uint64_t size : sizes) storedSizes_.push_back(static_cast<std::uint32_t>(size));
   } else {
-    std::ofstream scratch(scratchPath, std::ios::binary | std::ios::trunc);
+    std::ofstream scratch(Utf8Path(scratchPath), std::ios::binary | std::ios::trunc);
     scratchPath_ = scratchPath;
     if (!scratch) {
       message = scratchPath + ": cannot be created";
@@ -160,7 +161,7 @@ bool ContainerPacker::Prepare(const std::string& scratchPath, std::string& messa
     std::vector<std::uint8_t> chunk(kChunk);
     std::uint64_t done = 0;
     for (const PackFile& file : files_) {
-      std::ifstream in(file.path, std::ios::binary);
+      std::ifstream in(Utf8Path(file.path), std::ios::binary);
       if (!in) {
         message = file.path + ": cannot be read";
         inputFailed = true;
@@ -271,7 +272,7 @@ bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& in
   std::uint64_t done = header_.size();
   std::ifstream scratch;
   if (settings_.compress) {
-    scratch.open(scratchPath_, std::ios::binary);
+    scratch.open(Utf8Path(scratchPath_), std::ios::binary);
     if (!scratch) {
       message = scratchPath_ + ": cannot be read back";
       return false;
@@ -282,7 +283,7 @@ bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& in
     std::ifstream file;
     std::ifstream* in = &scratch;
     if (!settings_.compress) {
-      file.open(files_[i].path, std::ios::binary);
+      file.open(Utf8Path(files_[i].path), std::ios::binary);
       in = &file;
       if (!file) {
         message = files_[i].path + ": cannot be read";

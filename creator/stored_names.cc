@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "longnames/path_join.h"
-#include "platform/code_page.h"
-#include "platform/utf8.h"
+#include "text/code_page.h"
+#include "text/utf8.h"
 
 namespace kovessa {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ne_resources.h"
+#include "executable/ne_resources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kovessa;

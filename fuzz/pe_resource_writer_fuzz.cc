@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pe_resource_writer.h"
-#include "platform/pe_resources.h"
+#include "executable/pe_resource_writer.h"
+#include "executable/pe_resources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kovessa;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/pe_resources.h"
+#include "executable/pe_resources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kovessa;

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/file_system.h"
+#include "seams/file_system.h"
 
 namespace kovessa {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "longnames/name_set.h"
-#include "platform/file_system.h"
+#include "seams/file_system.h"
 
 namespace kovessa {
 

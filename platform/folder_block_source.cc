@@ -7,6 +7,7 @@
 
 #include "container/block_stream.h"
 #include "container/container_context.h"
+#include "text/host_path.h"
 
 namespace kovessa {
 
@@ -19,7 +20,7 @@ BlockView FolderBlockSource::Acquire(const char* name, const char* type) {
   if (std::strcmp(type, BLOCK_TYPE) != 0 || !ParseBlockName(name, number)) {
     return view;
   }
-  std::filesystem::path path = std::filesystem::path(folder_) / name;
+  std::filesystem::path path = Utf8Path(folder_) / name;
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {
     return view;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/block_source.h"
+#include "seams/block_source.h"
 
 namespace kovessa {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "longnames/path_join.h"
-#include "platform/code_page.h"
 #include "platform/temporary_registry.h"
+#include "text/code_page.h"
 
 namespace kovessa {
 

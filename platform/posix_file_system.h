@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp932_path.h"
-#include "platform/file_system.h"
+#include "text/cp932_path.h"
+#include "seams/file_system.h"
 
 namespace kovessa {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user_seam.h"
+#include "seams/user_seam.h"
 
 namespace kovessa {
 

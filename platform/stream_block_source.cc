@@ -5,6 +5,7 @@
 
 #include "container/block_stream.h"
 #include "container/container_context.h"
+#include "text/host_path.h"
 
 namespace kovessa {
 
@@ -16,7 +17,7 @@ BlockView StreamBlockSource::Acquire(const char* name, const char* type) {
   if (std::strcmp(type, BLOCK_TYPE) != 0 || !ParseBlockName(name, number)) {
     return view;
   }
-  std::ifstream in(path_, std::ios::binary | std::ios::ate);
+  std::ifstream in(Utf8Path(path_), std::ios::binary | std::ios::ate);
   if (!in) {
     return view;
   }

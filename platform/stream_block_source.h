@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/block_source.h"
+#include "seams/block_source.h"
 
 namespace kovessa {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932_path.h"
-#include "platform/file_system.h"
+#include "text/cp932_path.h"
+#include "seams/file_system.h"
 
 namespace kovessa {
 

@@ -3,7 +3,7 @@
 
 #include "platform/win32_windows.h"
 
-#include "platform/block_source.h"
+#include "seams/block_source.h"
 
 namespace kovessa {
 

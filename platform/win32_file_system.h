@@ -4,7 +4,7 @@
 // code page 932 fails the operation.
 #pragma once
 
-#include "platform/file_system.h"
+#include "seams/file_system.h"
 
 namespace kovessa {
 

@@ -4,7 +4,7 @@
 // system code page can garble them.
 #pragma once
 
-#include "platform/user_seam.h"
+#include "seams/user_seam.h"
 
 namespace kovessa {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "longnames/path_join.h"
-#include "platform/file_system.h"
-#include "platform/user_seam.h"
+#include "seams/file_system.h"
+#include "seams/user_seam.h"
 
 namespace kovessa {
 

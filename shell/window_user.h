@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/user_seam.h"
+#include "seams/user_seam.h"
 
 namespace kovessa {
 

@@ -10,8 +10,8 @@
 
 #include "container/container_context.h"
 #include "executable_builder.h"
-#include "platform/container_detect.h"
-#include "platform/executable_block_source.h"
+#include "executable/container_detect.h"
+#include "executable/executable_block_source.h"
 
 namespace kovessa {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace kovessa::testing {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "longnames/path_join.h"
-#include "platform/cp932_path.h"
+#include "text/cp932_path.h"
 #include "platform/test_file_system.h"
 
 namespace kovessa {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "executable_builder.h"
-#include "platform/ne_resources.h"
+#include "executable/ne_resources.h"
 
 namespace kovessa {
 namespace {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "executable_builder.h"
-#include "platform/pe_resource_writer.h"
-#include "platform/pe_resources.h"
+#include "executable/pe_resource_writer.h"
+#include "executable/pe_resources.h"
 
 namespace kovessa {
 namespace {

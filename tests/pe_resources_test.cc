@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "executable_builder.h"
-#include "platform/pe_resources.h"
+#include "executable/pe_resources.h"
 
 namespace kovessa {
 namespace {

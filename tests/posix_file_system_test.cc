@@ -13,7 +13,7 @@
 
 #include "longnames/rename_list.h"
 #include "longnames/short_names.h"
-#include "platform/code_page.h"
+#include "text/code_page.h"
 #include "platform/recording_user.h"
 #include "renamer/rename_program.h"
 

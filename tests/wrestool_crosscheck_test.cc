@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "executable_builder.h"
-#include "platform/ne_resources.h"
-#include "platform/pe_resources.h"
+#include "executable/ne_resources.h"
+#include "executable/pe_resources.h"
 
 namespace kovessa {
 namespace {

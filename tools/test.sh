@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds everything and runs every test:
-#   1. the release build and its unit tests, then the end-to-end tests of the Windows program
-#      under Wine (tests/windows/run_e2e.sh);
+#   1. the release build and its unit tests; what a user installs (tools/check_install.sh: the
+#      installed tool, manual page, completion and Debian package); the end-to-end tests of the
+#      Windows program under Wine (tests/windows/run_e2e.sh);
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. every fuzz target replayed over its corpus, then fuzzed briefly (clang, libFuzzer).
 # FUZZ_SECONDS (default 10) sets the fuzzing time per target; 0 only replays the corpus.
@@ -17,6 +18,9 @@ echo "== release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C build
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== installation and package"
+bash tools/check_install.sh build
 
 echo "== Windows program, end to end under Wine"
 if ! command -v wine >/dev/null; then

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "container/container_context.h"
-#include "platform/pe_resource_writer.h"
-#include "platform/pe_resources.h"
+#include "executable/pe_resource_writer.h"
+#include "executable/pe_resources.h"
 #include "tests/cli/tool_run.h"
 #include "tests/executable_builder.h"
 

@@ -11,7 +11,7 @@
 
 #include "container/container_context.h"
 #include "creator/container_writer.h"
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace {
 

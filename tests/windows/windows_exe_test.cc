@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_page.h"
-#include "platform/pe_resources.h"
+#include "text/code_page.h"
+#include "executable/pe_resources.h"
 
 namespace kovessa {
 namespace {

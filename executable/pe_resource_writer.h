@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/resource_reader.h"
+#include "executable/resource_reader.h"
 
 namespace kovessa {
 

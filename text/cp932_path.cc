@@ -1,4 +1,4 @@
-#include "platform/cp932_path.h"
+#include "text/cp932_path.h"
 
 #include <cstdint>
 

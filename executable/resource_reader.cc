@@ -1,4 +1,5 @@
-#include "platform/resource_reader.h"
+#include "executable/resource_reader.h"
+#include "text/host_path.h"
 
 #include <cstring>
 
@@ -31,7 +32,7 @@ bool MemoryByteReader::Read(std::uint64_t offset, void* out, std::size_t length)
   return true;
 }
 
-FileByteReader::FileByteReader(const std::string& path) : in_(path, std::ios::binary | std::ios::ate) {
+FileByteReader::FileByteReader(const std::string& path) : in_(Utf8Path(path), std::ios::binary | std::ios::ate) {
   if (!in_) return;
   const std::streamoff end = in_.tellg();
   if (end < 0) return;

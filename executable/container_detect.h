@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/block_source.h"
+#include "seams/block_source.h"
 
 namespace kovessa {
 

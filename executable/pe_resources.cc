@@ -1,8 +1,8 @@
-#include "platform/pe_resources.h"
+#include "executable/pe_resources.h"
 
 #include <set>
 
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace kovessa {
 

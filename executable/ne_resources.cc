@@ -1,4 +1,4 @@
-#include "platform/ne_resources.h"
+#include "executable/ne_resources.h"
 
 #include <functional>
 

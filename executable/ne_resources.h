@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/resource_reader.h"
+#include "executable/resource_reader.h"
 
 namespace kovessa {
 

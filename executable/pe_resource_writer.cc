@@ -1,4 +1,4 @@
-#include "platform/pe_resource_writer.h"
+#include "executable/pe_resource_writer.h"
 
 #include <algorithm>
 #include <cstring>

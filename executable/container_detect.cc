@@ -1,14 +1,15 @@
-#include "platform/container_detect.h"
+#include "executable/container_detect.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "container/block_stream.h"
 #include "container/container_context.h"
-#include "platform/executable_block_source.h"
+#include "executable/executable_block_source.h"
 #include "platform/folder_block_source.h"
-#include "platform/resource_reader.h"
+#include "executable/resource_reader.h"
 #include "platform/stream_block_source.h"
+#include "text/host_path.h"
 
 namespace kovessa {
 
@@ -32,7 +33,7 @@ ContainerFormat FromExecutable(ExecutableFormat format) {
 
 DetectedContainer DetectFolder(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(path) / "BLOCK0", error)) {
+  if (!std::filesystem::is_regular_file(Utf8Path(path) / "BLOCK0", error)) {
     return Failure(DetectError::NoFirstBlock, path + ": the folder holds no block file \"BLOCK0\"");
   }
   DetectedContainer result;
@@ -88,7 +89,7 @@ const char* ContainerFormatName(ContainerFormat format) {
 
 DetectedContainer DetectContainer(const std::string& path) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  const std::filesystem::file_status status = std::filesystem::status(Utf8Path(path), error);
   if (error || !std::filesystem::exists(status)) return Failure(DetectError::Unreadable, path + ": no such file");
   DetectedContainer result = std::filesystem::is_directory(status) ? DetectFolder(path) : DetectFile(path);
   if (result.error == DetectError::None) result.path = path;
@@ -100,7 +101,7 @@ std::uint32_t CountBlocks(const DetectedContainer& container) {
   if (container.format == ContainerFormat::RawStream) {
     // The stream's pieces; an empty stream still has an empty "BLOCK0".
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(container.path, error);
+    const std::uintmax_t size = std::filesystem::file_size(Utf8Path(container.path), error);
     if (error) return 0;
     const std::uintmax_t pieces = (size + BLOCK_SPAN - 1) / BLOCK_SPAN;
     return pieces == 0 ? 1 : static_cast<std::uint32_t>(pieces);
@@ -111,7 +112,7 @@ std::uint32_t CountBlocks(const DetectedContainer& container) {
     FormatBlockName(count, name);
     if (container.format == ContainerFormat::BlockFolder) {
       std::error_code error;
-      if (!std::filesystem::is_regular_file(std::filesystem::path(container.path) / name, error)) break;
+      if (!std::filesystem::is_regular_file(Utf8Path(container.path) / name, error)) break;
     } else if (!static_cast<const ExecutableBlockSource&>(*container.source).Contains(name, BLOCK_TYPE)) {
       break;
     }

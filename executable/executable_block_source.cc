@@ -1,10 +1,10 @@
-#include "platform/executable_block_source.h"
+#include "executable/executable_block_source.h"
 
 #include <cstddef>
 #include <limits>
 
-#include "platform/ne_resources.h"
-#include "platform/pe_resources.h"
+#include "executable/ne_resources.h"
+#include "executable/pe_resources.h"
 
 namespace kovessa {
 

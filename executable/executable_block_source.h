@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/block_source.h"
-#include "platform/resource_reader.h"
+#include "seams/block_source.h"
+#include "executable/resource_reader.h"
 
 namespace kovessa {
 

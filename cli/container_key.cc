@@ -1,0 +1,79 @@
+#include "cli/container_key.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include "cipher/key_check.h"
+#include "cli/exit_status.h"
+#include "cli/printable_text.h"
+#include "cli/terminal.h"
+#include "text/code_page.h"
+
+namespace kovessa::cli {
+
+namespace {
+
+// Reads the key the way the options say, as UTF-8.
+bool ObtainKeyText(const KeySource& source, const char* title, std::string& typed) {
+  if (source.keyGiven) {
+    typed = source.key;
+    return true;
+  }
+  if (!source.keyFile.empty()) {
+    if (ReadFirstLine(source.keyFile, typed)) return true;
+    std::cerr << "kovessa: " << PrintableHost(source.keyFile) << ": cannot be read\n";
+    return false;
+  }
+  if (StandardInputIsTerminal()) {
+    if (ReadSecretLine(std::string("Key for \"") + PrintableCp932(title) + "\": ", typed)) return true;
+    std::cerr << "kovessa: no key was typed\n";
+    return false;
+  }
+  std::cerr << "kovessa: standard input is not a terminal: give the key with --key-file FILE or -k KEY\n";
+  return false;
+}
+
+// The padded key from UTF-8 text: converted to code page 932 and cut to 16 bytes, as the key
+// field of the Windows program takes it.
+bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SIZE]) {
+  std::string cp932;
+  if (!Utf8ToCp932(typed, cp932)) {
+    std::cerr << "kovessa: the key holds characters that code page 932 lacks\n";
+    return false;
+  }
+  const std::size_t length = std::strlen(cp932.c_str());
+  if (length > PADDED_KEY_LENGTH && !quiet) {
+    std::cerr << "kovessa: only the first 16 bytes of the key count\n";
+  }
+  std::memset(padded, 0, KEY_BUFFER_SIZE);
+  std::memcpy(padded, cp932.c_str(), length < PADDED_KEY_LENGTH ? length : PADDED_KEY_LENGTH);
+  std::fill(cp932.begin(), cp932.end(), '\0');
+  PadKey(padded);
+  return true;
+}
+
+}  // namespace
+
+int UnlockContainer(const KeySource& source, const std::string& containerPath, ContainerContext& context) {
+  std::string typed;
+  if (!ObtainKeyText(source, context.title, typed)) return EXIT_UNUSABLE;
+  char padded[KEY_BUFFER_SIZE];
+  const bool padOk = PadTypedKey(typed, source.quiet, padded);
+  std::fill(typed.begin(), typed.end(), '\0');
+  if (!padOk) return EXIT_UNUSABLE;
+  const KeyVerdict verdict = CheckKey(reinterpret_cast<const std::uint8_t*>(padded), context);
+  std::memset(padded, 0, sizeof padded);
+  if (verdict == KeyVerdict::Damaged) {
+    std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";
+    return EXIT_UNUSABLE;
+  }
+  if (verdict != KeyVerdict::Accepted) {
+    std::cerr << "kovessa: wrong key: this is not the key the container was made with"
+                 " (upper and lower case count as different characters)\n";
+    return EXIT_WRONG_KEY;
+  }
+  return 0;
+}
+
+}  // namespace kovessa::cli

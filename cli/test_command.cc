@@ -1,0 +1,83 @@
+#include "cli/test_command.h"
+
+#include <iostream>
+#include <vector>
+
+#include "cli/container_key.h"
+#include "cli/exit_status.h"
+#include "cli/opened_container.h"
+#include "cli/printable_text.h"
+#include "cli/terminal.h"
+#include "container/title.h"
+#include "container/verify_all.h"
+
+namespace kovessa::cli {
+
+namespace {
+
+const char* Reason(FileCheck check) {
+  switch (check) {
+    case FileCheck::Good:
+      return "";
+    case FileCheck::DamagedData:
+      return "its compressed data is damaged";
+    case FileCheck::MissingData:
+      return "its data is missing (the container ends early or a block is missing)";
+  }
+  return "";
+}
+
+}  // namespace
+
+int RunTest(const TestOptions& options) {
+  OpenedContainer opened;
+  if (int status = OpenContainer(options.container, options.nameKey, opened)) return status;
+  ContainerContext& context = *opened.context;
+  if (!ReadTitle(context)) {
+    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
+    return EXIT_UNUSABLE;
+  }
+  if (int status = UnlockContainer({options.keyGiven, options.key, options.keyFile, options.quiet},
+                                   options.container, context)) {
+    return status;
+  }
+
+  std::vector<CheckedFile> files;
+  ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
+  const VerifyStatus status =
+      VerifyAll(context, *opened.detected.source, files,
+                [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); });
+  // The open block may have moved on to a later one of the same source; give it back now.
+  CloseBlock(context);
+  progress.Clear();
+  if (status != VerifyStatus::Ok) {
+    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
+    return EXIT_UNUSABLE;
+  }
+
+  int bad = 0;
+  for (const CheckedFile& file : files) {
+    const std::string name = PrintableCp932(file.name);
+    if (file.check == FileCheck::Good) {
+      if (!options.quiet) std::cout << "good  " << file.size << "\t" << name << "\n";
+      continue;
+    }
+    ++bad;
+    if (options.quiet) {
+      std::cerr << "kovessa: " << name << ": bad: " << Reason(file.check) << "\n";
+    } else {
+      std::cout << "bad   " << file.size << "\t" << name << ": " << Reason(file.check) << "\n";
+    }
+  }
+  if (bad == 0) {
+    if (!options.quiet) {
+      std::cout << files.size() << (files.size() == 1 ? " file" : " files") << " good\n";
+    }
+    return EXIT_ALL_WRITTEN;
+  }
+  std::cerr << "kovessa: " << bad << " of " << files.size() << (files.size() == 1 ? " file is" : " files are")
+            << " damaged\n";
+  return EXIT_NOT_ALL_WRITTEN;
+}
+
+}  // namespace kovessa::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace kovessa::cli {
+
+struct TestOptions {
+  std::string container;
+  std::string key;  // UTF-8, from -k
+  bool keyGiven = false;
+  std::string keyFile;
+  std::string nameKey;
+  bool quiet = false;
+};
+
+// Checks the key, then reads, deciphers and decodes every file without writing anything, and
+// prints each file as good or bad. Exit status: 0 every file good, 1 wrong key, 2 the container
+// cannot be used, 3 some file damaged.
+int RunTest(const TestOptions& options);
+
+}  // namespace kovessa::cli

@@ -1,0 +1,128 @@
+#include "container/verify_all.h"
+
+#include <memory>
+
+#include "cipher/blowfish.h"
+#include "container/block_stream.h"
+#include "container/byte_stream.h"
+#include "container/container_header.h"
+#include "container/lzss_decoder.h"
+
+namespace kovessa {
+
+namespace {
+
+constexpr std::size_t CHUNK = 256;
+
+// One file's data as the container stream holds it: read in chunks, deciphered, the fill
+// dropped. Reading stops short when the stream fails; `failed` then says so.
+class DecipheredData : public ByteSource {
+ public:
+  DecipheredData(ContainerContext& context, BlockSource& instance, HeaderCursor& cursor, std::uint32_t& blockNumber,
+                 const StoredFileEntry& file, std::uint64_t& passed, std::uint64_t total,
+                 const VerifyProgress& progress)
+      : context_(context), instance_(instance), cursor_(cursor), blockNumber_(blockNumber),
+        remaining_(static_cast<std::uint64_t>(file.size) + file.fill), fill_(file.fill), passed_(passed),
+        total_(total), progress_(progress) {}
+
+  std::size_t Read(std::uint8_t* destination, std::size_t count) override {
+    std::size_t given = 0;
+    while (given < count) {
+      if (start_ == end_ && !NextChunk()) break;
+      const std::size_t run = std::min(count - given, end_ - start_);
+      std::copy(chunk_ + start_, chunk_ + start_ + run, destination + given);
+      start_ += run;
+      given += run;
+    }
+    return given;
+  }
+
+  // Passes the rest of the file's data, so that the next file starts at its own data.
+  void Drain() {
+    while (NextChunk()) {
+    }
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  bool NextChunk() {
+    if (remaining_ == 0 || failed_) return false;
+    const std::size_t length = remaining_ < CHUNK ? static_cast<std::size_t>(remaining_) : CHUNK;
+    if (ReadStreamBytes(context_, instance_, cursor_, blockNumber_, chunk_, length) != StreamStatus::Ok) {
+      failed_ = true;
+      return false;
+    }
+    DecryptBuffer(context_.cipher, chunk_, chunk_, static_cast<std::uint32_t>(length));
+    start_ = 0;
+    end_ = remaining_ <= CHUNK ? length - fill_ : length;
+    remaining_ -= length;
+    passed_ += length;
+    if (progress_) progress_(passed_, total_);
+    return true;
+  }
+
+  ContainerContext& context_;
+  BlockSource& instance_;
+  HeaderCursor& cursor_;
+  std::uint32_t& blockNumber_;
+  std::uint64_t remaining_;
+  std::uint32_t fill_;
+  std::uint64_t& passed_;
+  std::uint64_t total_;
+  const VerifyProgress& progress_;
+  std::uint8_t chunk_[CHUNK];
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool failed_ = false;
+};
+
+// Takes the decoded bytes and keeps none of them.
+class DiscardingSink : public ByteSink {
+ public:
+  int Write(const std::uint8_t*, std::size_t) override { return 1; }
+};
+
+struct Working {
+  ContainerHeader header;
+  std::uint8_t window[LZSS_WINDOW_SIZE];
+};
+
+}  // namespace
+
+VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::vector<CheckedFile>& files,
+                       const VerifyProgress& progress) {
+  files.clear();
+  if (context.blockHandle == 0) return VerifyStatus::NoBlock;
+  auto work = std::make_unique<Working>();
+  ContainerHeader& header = work->header;
+  if (ReadContainerHeader(context, context.nameKey, header) != HeaderStatus::Ok) {
+    return VerifyStatus::DamagedHeader;
+  }
+  std::uint64_t total = 0;
+  for (int i = 0; i < header.fileCount; ++i) total += static_cast<std::uint64_t>(header.files[i].size) + header.files[i].fill;
+
+  HeaderCursor cursor = header.data;
+  std::uint32_t blockNumber = 0;
+  std::uint64_t passed = 0;
+  bool streamFailed = false;
+  for (int i = 0; i < header.fileCount; ++i) {
+    const StoredFileEntry& entry = header.files[i];
+    CheckedFile checked{entry.name, entry.size, FileCheck::MissingData};
+    if (!streamFailed) {
+      DecipheredData data(context, instance, cursor, blockNumber, entry, passed, total, progress);
+      bool decoded = true;
+      if (header.compressed) {
+        DiscardingSink sink;
+        decoded = LzssDecode(data, sink, work->window) == 1;
+      }
+      data.Drain();
+      streamFailed = data.failed();
+      checked.check = streamFailed ? FileCheck::MissingData : decoded ? FileCheck::Good : FileCheck::DamagedData;
+    }
+    files.push_back(std::move(checked));
+  }
+  return VerifyStatus::Ok;
+}
+
+}  // namespace kovessa

@@ -1,0 +1,46 @@
+// Checking a container without writing anything: every stored file's data is read, deciphered
+// and, in a compressed container, decoded, and the result is thrown away.
+//
+// Called once the key was accepted (the cipher is keyed) with "BLOCK0" open, like the
+// extraction. Memory stays fixed whatever the files' sizes: one 256-byte chunk, the LZSS window.
+// Nothing in the format authenticates the data: a file is found damaged only when its data
+// cannot be read to its end or its compressed stream ends before its end item.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "container/container_context.h"
+#include "seams/block_source.h"
+
+namespace kovessa {
+
+enum class FileCheck {
+  Good = 0,
+  DamagedData,  // the compressed stream ends before its end item
+  MissingData,  // the stream ends early or a block is missing before the file's data is whole
+};
+
+struct CheckedFile {
+  std::string name;  // the stored name (code page 932), as unscrambled
+  std::uint32_t size = 0;
+  FileCheck check = FileCheck::Good;
+};
+
+enum class VerifyStatus {
+  Ok = 0,         // every file was checked (each has its own result)
+  NoBlock,        // no block was open
+  DamagedHeader,  // the header cannot be walked or breaks its limits
+};
+
+// Called after every chunk with the data bytes passed so far and in all.
+using VerifyProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Checks every file of the open container into `files` (one entry per stored file, in order).
+// Once the stream fails, the files from there on are MissingData.
+VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::vector<CheckedFile>& files,
+                       const VerifyProgress& progress = {});
+
+}  // namespace kovessa

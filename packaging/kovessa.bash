@@ -1,0 +1,61 @@
+# bash completion for kovessa: commands, their options, and file or directory arguments.
+_kovessa() {
+  local cur prev command word i
+  COMPREPLY=()
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+
+  command=""
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    case $word in
+      info|test|extract|pack) command=$word; break ;;
+    esac
+  done
+
+  if [[ -z $command ]]; then
+    COMPREPLY=($(compgen -W "info test extract pack --help --version" -- "$cur"))
+    return
+  fi
+
+  # Arguments of options.
+  case $prev in
+    -o|--output)
+      if [[ $command == extract ]]; then
+        COMPREPLY=($(compgen -d -- "$cur"))
+      else
+        COMPREPLY=($(compgen -f -- "$cur"))
+      fi
+      compopt -o filenames 2>/dev/null
+      return ;;
+    --key-file|--stub)
+      COMPREPLY=($(compgen -f -- "$cur"))
+      compopt -o filenames 2>/dev/null
+      return ;;
+    --overwrite)
+      COMPREPLY=($(compgen -W "ask yes no" -- "$cur"))
+      return ;;
+    --key-length)
+      COMPREPLY=($(compgen -W "$(echo {1..16})" -- "$cur"))
+      return ;;
+    -k|--key|--name-key|--title)
+      return ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    local options
+    case $command in
+      info) options="--json --name-key --help" ;;
+      test) options="-k --key --key-file --name-key -q --quiet --help" ;;
+      extract) options="-o --output -k --key --key-file --overwrite --short-names --keep-list --name-key -q --quiet --help" ;;
+      pack) options="-o --output -k --key --key-file --title --compress --no-compress --key-length --name-key --stub -q --quiet --help" ;;
+    esac
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    return
+  fi
+
+  # Containers and files to pack.
+  COMPREPLY=($(compgen -f -- "$cur"))
+  compopt -o filenames 2>/dev/null
+}
+complete -F _kovessa kovessa
