@@ -2,7 +2,6 @@
 
 #include "platform/win32_windows.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,6 +13,14 @@ namespace kovessa {
 namespace {
 
 FileError lastError = FileError::None;
+
+// "~kvXXXXXXXX.tmp" for a 32-bit value, without the C runtime (the rename program has none).
+void TemporaryName(DWORD unique, char (&name)[16]) {
+  static const char digits[] = "0123456789abcdef";
+  const char* pattern = "~kv00000000.tmp";
+  for (int i = 0; i < 16; ++i) name[i] = pattern[i];
+  for (int i = 0; i < 8; ++i) name[3 + i] = digits[(unique >> (28 - 4 * i)) & 0xF];
+}
 
 int Failed() {
   switch (GetLastError()) {
@@ -253,9 +260,8 @@ int Win32FileSystem::Reserve(const char* path) {
 std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory, char* path, std::size_t pathSize) {
   static DWORD counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    const DWORD unique = (GetTickCount() * 2654435761u) ^ (GetCurrentProcessId() << 16) ^ ++counter;
-    std::snprintf(name, sizeof name, "~kv%08lx.tmp", static_cast<unsigned long>(unique));
+    char name[16];
+    TemporaryName((GetTickCount() * 2654435761u) ^ (GetCurrentProcessId() << 16) ^ ++counter, name);
     char joined[PATH_BUFFER_SIZE];
     std::wstring wide;
     if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize || !Cp932ToWide(joined, wide)) {
@@ -295,9 +301,8 @@ int Win32FileSystem::Discard(const char* path) { return Remove(path) ? 1 : Faile
 std::unique_ptr<File> Win32FileSystem::CreateScratch(const char* directory) {
   static DWORD counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    const DWORD unique = (GetTickCount() * 2246822519u) ^ (GetCurrentProcessId() << 12) ^ ++counter;
-    std::snprintf(name, sizeof name, "~kv%08lx.tmp", static_cast<unsigned long>(unique));
+    char name[16];
+    TemporaryName((GetTickCount() * 2246822519u) ^ (GetCurrentProcessId() << 12) ^ ++counter, name);
     char joined[PATH_BUFFER_SIZE];
     std::wstring wide;
     if (!JoinPath(joined, directory, name) || !Cp932ToWide(joined, wide)) {
