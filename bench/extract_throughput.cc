@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "bench/text_corpus.h"
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/extract_all.h"
 #include "container/lzss_decoder.h"
 #include "creator/container_writer.h"
 #include "creator/lzss_encoder.h"
 #include "platform/posix_file_system.h"
-#include "tests/memory_streams.h"
+#include "tests/core/memory_streams.h"
 
 namespace kovessa {
 namespace {

@@ -13,7 +13,7 @@
 #include "container/block_stream.h"
 #include "container/container_context.h"
 #include "creator/container_writer.h"
-#include "tests/executable_builder.h"
+#include "tests/executable/executable_builder.h"
 
 int main(int argc, char** argv) {
   using namespace kovessa;

@@ -16,7 +16,7 @@
 #include "creator/container_packer.h"
 #include "creator/lzss_encoder.h"
 #include "executable/pe_resource_writer.h"
-#include "tests/executable_builder.h"
+#include "tests/executable/executable_builder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "cli/exit_status.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"
@@ -128,7 +128,7 @@ int RunExtract(const ExtractOptions& options) {
   std::error_code error;
   std::filesystem::create_directories(Utf8Path(options.directory), error);
   const std::filesystem::path directory = std::filesystem::weakly_canonical(Utf8Path(options.directory), error);
-  PosixFileSystem files;
+  HostFileSystem files;
   if (error || !std::filesystem::is_directory(directory) || !files.MapDrive('O', PathUtf8(directory)) ||
       !files.SetCurrentDirectory(TARGET_ROOT)) {
     std::cerr << "kovessa: " << PrintableHost(options.directory) << ": not a directory that can be written\n";
@@ -162,13 +162,17 @@ int RunExtract(const ExtractOptions& options) {
   switch (summary.failure) {
     case ExtractFailure::NoBlock:
     case ExtractFailure::DamagedHeader:
-      std::cerr << "kovessa: " << options.container << ": the container header is damaged\n";
+      std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
       return EXIT_UNUSABLE;
-    case ExtractFailure::MissingBlock:
-      std::cerr << "kovessa: " << options.container << ": the container is damaged: a block of its data is missing\n";
+    case ExtractFailure::MissingBlock: {
+      const std::string refused = RefusedBlocksNote(opened.detected);
+      std::cerr << "kovessa: " << PrintableHost(options.container)
+                << ": the container is damaged: a block of its data is missing" << (refused.empty() ? "" : ": ")
+                << refused << "\n";
       return EXIT_UNUSABLE;
+    }
     case ExtractFailure::DamagedStream:
-      std::cerr << "kovessa: " << options.container << ": the container is damaged: its data ends early\n";
+      std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container is damaged: its data ends early\n";
       return EXIT_UNUSABLE;
     default:
       break;

@@ -17,6 +17,8 @@ int kovessa::cli::RunTool(int argc, char** argv) {
       "kovessa - opens Kovessa self-decrypting containers: Windows executables (PE or 16-bit NE),\n"
       "raw container streams, or folders of block files (BLOCK0, BLOCK1, ...)."};
   app.require_subcommand(1);
+  // Arguments starting with "/" are paths, not options, on Windows too.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", "kovessa " KOVESSA_VERSION);
 
   InfoOptions info;

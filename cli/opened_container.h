@@ -22,6 +22,11 @@ struct OpenedContainer {
 // prints the reason and returns EXIT_UNUSABLE; else 0.
 int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened);
 
+// Why blocks of `container` may be refused although they are there: "" when none is, else a
+// clause such as "BLOCK2 shares its bytes with another block", for a message about a missing
+// block.
+std::string RefusedBlocksNote(const DetectedContainer& container);
+
 // The bytes of the open container's stream, header and data, as its header declares them; 0
 // when the header cannot be read.
 std::uint64_t StreamLength(const ContainerContext& context);

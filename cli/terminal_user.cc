@@ -6,7 +6,7 @@
 
 namespace kovessa::cli {
 
-std::string HostPath(PosixFileSystem& files, const char* path) {
+std::string HostPath(HostFileSystem& files, const char* path) {
   std::string native;
   if (files.ToNativePath(path, native)) return PrintableHost(native);
   return PrintableCp932(path);

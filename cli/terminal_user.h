@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/terminal.h"
-#include "platform/posix_file_system.h"
+#include "cli/host_file_system.h"
 #include "seams/user_seam.h"
 
 namespace kovessa::cli {
@@ -15,7 +15,7 @@ enum class OverwritePolicy { Ask, Yes, No };
 
 class TerminalUser : public ExtractionUser {
  public:
-  TerminalUser(PosixFileSystem& files, OverwritePolicy policy, bool quiet, ProgressBar& progress)
+  TerminalUser(HostFileSystem& files, OverwritePolicy policy, bool quiet, ProgressBar& progress)
       : files_(files), policy_(policy), quiet_(quiet), progress_(progress) {}
 
   int ConfirmOverwrite(const char* path) override;
@@ -26,7 +26,7 @@ class TerminalUser : public ExtractionUser {
   std::vector<std::string> kept;  // existing files left alone
 
  private:
-  PosixFileSystem& files_;
+  HostFileSystem& files_;
   OverwritePolicy policy_;
   bool quiet_;
   ProgressBar& progress_;
@@ -34,6 +34,6 @@ class TerminalUser : public ExtractionUser {
 
 // The host path of a code page 932 path of `files`, made printable (PrintableHost), or the
 // code page 932 path made printable when it has none. For showing only.
-std::string HostPath(PosixFileSystem& files, const char* path);
+std::string HostPath(HostFileSystem& files, const char* path);
 
 }  // namespace kovessa::cli

@@ -52,4 +52,19 @@ HeaderStatus ReadContainerHeader(const ContainerContext& context, const char* na
   return HeaderStatus::Ok;
 }
 
+bool LooksLikeContainerHeader(const ContainerContext& context) {
+  if (context.blockHandle == 0) {
+    return false;
+  }
+  HeaderCursor cursor = StartHeaderCursor(context);
+  SkipToTitle(cursor);
+  SkipText(cursor);
+  const std::uint16_t keyLength = ReadU16(cursor);
+  const std::uint16_t fileCount = ReadU16(cursor);
+  if (context.blockSize == 0) {
+    return false;
+  }
+  return cursor.overrun || (keyLength >= 1 && keyLength <= CHECK_BLOCK_LENGTH && fileCount <= MAX_FILE_COUNT);
+}
+
 }  // namespace kovessa

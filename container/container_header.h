@@ -38,4 +38,10 @@ enum class HeaderStatus {
 // Walks the header of the open "BLOCK0" into `header`, unscrambling names with `nameKey`.
 HeaderStatus ReadContainerHeader(const ContainerContext& context, const char* nameKey, ContainerHeader& header);
 
+// Whether the open "BLOCK0" could begin a container header: it is not empty, and its key length
+// and file count lie within what a container holds (1 to 16, 0 to 252). Arbitrary bytes almost
+// never pass. A block that ends before the file count cannot be judged and passes: it is taken
+// for a cut, damaged container. For telling a file that holds no container from a damaged one.
+bool LooksLikeContainerHeader(const ContainerContext& context);
+
 }  // namespace kovessa

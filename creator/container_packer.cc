@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "cipher/blowfish.h"
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/container_context.h"
 #include "container/name_key.h"
 #include "creator/ecb_encrypt.h"

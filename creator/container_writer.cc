@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "cipher/blowfish.h"
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/container_context.h"
 #include "container/name_key.h"
 #include "creator/ecb_encrypt.h"

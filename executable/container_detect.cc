@@ -34,7 +34,7 @@ ContainerFormat FromExecutable(ExecutableFormat format) {
 DetectedContainer DetectFolder(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(Utf8Path(path) / "BLOCK0", error)) {
-    return Failure(DetectError::NoFirstBlock, path + ": the folder holds no block file \"BLOCK0\"");
+    return Failure(DetectError::NoFirstBlock, path + ": not a container: the folder holds no block file \"BLOCK0\"");
   }
   DetectedContainer result;
   result.format = ContainerFormat::BlockFolder;
@@ -44,13 +44,19 @@ DetectedContainer DetectFolder(const std::string& path) {
 
 DetectedContainer DetectFile(const std::string& path) {
   auto file = std::make_unique<FileByteReader>(path);
-  if (!file->IsOpen()) return Failure(DetectError::Unreadable, path + ": cannot be read");
+  if (!file->IsOpen()) {
+    const RegularFileStatus status = file->status();
+    return Failure(status == RegularFileStatus::NotRegular ? DetectError::NotRegular : DetectError::Unreadable,
+                   path + ": " + RegularFileProblem(status) +
+                       (status == RegularFileStatus::NotRegular ? " (a container is a file or a folder of block files)"
+                                                               : ""));
+  }
   std::uint8_t magic[2] = {0, 0};
   const bool isMz = file->Read(0, magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
   if (!isMz) {
     DetectedContainer result;
     result.format = ContainerFormat::RawStream;
-    result.source = std::make_unique<StreamBlockSource>(path);
+    result.source = std::make_unique<StreamBlockSource>(file->TakeFile());
     return result;
   }
   std::unique_ptr<ExecutableBlockSource> source;
@@ -65,7 +71,7 @@ DetectedContainer DetectFile(const std::string& path) {
   if (!source->Contains("BLOCK0", BLOCK_TYPE)) {
     const bool damaged = source->resourceStatus() == ResourceStatus::Damaged;
     return Failure(DetectError::NoFirstBlock,
-                   path + ": the " + ExecutableFormatName(source->format()) + " has no resource \"" + BLOCK_TYPE +
+                   path + ": not a container: the " + ExecutableFormatName(source->format()) + " has no resource \"" + BLOCK_TYPE +
                        "\"/\"BLOCK0\"" + (damaged ? " (its resource table is damaged)" : ""));
   }
   DetectedContainer result;
@@ -113,7 +119,7 @@ std::uint32_t CountBlocks(const DetectedContainer& container) {
     if (container.format == ContainerFormat::BlockFolder) {
       std::error_code error;
       if (!std::filesystem::is_regular_file(Utf8Path(container.path) / name, error)) break;
-    } else if (!static_cast<const ExecutableBlockSource&>(*container.source).Contains(name, BLOCK_TYPE)) {
+    } else if (!static_cast<ExecutableBlockSource&>(*container.source).Contains(name, BLOCK_TYPE)) {
       break;
     }
   }

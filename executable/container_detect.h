@@ -19,6 +19,7 @@ const char* ContainerFormatName(ContainerFormat format);
 enum class DetectError {
   None = 0,
   Unreadable,         // the path does not exist or cannot be read
+  NotRegular,         // a FIFO, device or socket: never opened, so that nothing waits on it
   UnknownExecutable,  // "MZ", but neither a PE nor an NE image where the DOS header points
   DamagedExecutable,  // a PE or NE signature, but headers that run past the end of the file
   NoFirstBlock,       // no "ZEFAFILE"/"BLOCK0" resource (or no file "BLOCK0" in the folder)

@@ -1,16 +1,24 @@
 // Blocks held as resources of a Windows executable (PE32, PE32+ or 16-bit NE), read from the
-// file without running it. The resource tables are read once when the source is opened; each
-// Acquire then reads just that resource's bytes, so a large container is never held whole.
+// file without running it. The resource tables are read once when the source is opened, and
+// only the container's blocks ("ZEFAFILE"/"BLOCKn") are kept, in a compact index: however large
+// the tables, the source holds a few bytes per block. Other resources are looked up in the file
+// when asked for. Each Acquire reads just the asked-for bytes, and at most BLOCK_SPAN of them,
+// since no reader looks further into a block.
+//
+// Blocks whose bytes overlap in the file (resources that share one piece of data) are refused:
+// a container's blocks are consecutive pieces of one stream, so shared data can only make a
+// small file yield more than it holds.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "seams/block_source.h"
+#include "executable/ne_resources.h"
+#include "executable/pe_resources.h"
 #include "executable/resource_reader.h"
+#include "seams/block_source.h"
 
 namespace kovessa {
 
@@ -31,23 +39,38 @@ class ExecutableBlockSource : public BlockSource {
 
   ExecutableFormat format() const { return format_; }
   ResourceStatus resourceStatus() const { return resourceStatus_; }
-  // Every resource found, in the tables' order (for diagnostics).
-  const std::vector<ResourceEntry>& resources() const { return resources_; }
-  // Whether Acquire(name, type) would find a resource, without reading it.
-  bool Contains(const char* name, const char* type) const;
+  // Whether Acquire(name, type) would find a resource, without reading it (a block that shares
+  // its data with another is found here, but refused by Acquire).
+  bool Contains(const char* name, const char* type);
+  // Whether block `name` ("BLOCKn") shares bytes of the file with another block.
+  bool SharesData(const char* name) const;
+  // The lowest-numbered block that shares bytes with another; false when none does.
+  bool FirstSharedBlock(std::uint32_t& number) const;
 
   BlockView Acquire(const char* name, const char* type) override;
   void Release(const BlockView& view) override;
 
  private:
+  // A container block of the index: where its readable bytes lie (at most BLOCK_SPAN of them).
+  struct Block {
+    std::uint32_t number = 0;
+    std::uint32_t order = 0;  // place in the tables: the first of equal numbers counts
+    std::uint64_t offset = 0;
+    std::uint32_t readSize = 0;
+    bool shared = false;
+  };
+
   ExecutableBlockSource() = default;
-  const ResourceLocation* Find(const char* name, const char* type) const;
+  void IndexBlocks(std::vector<Block>& blocks);
+  const Block* FindBlock(const char* name, const char* type) const;
+  bool FindOther(const char* name, const char* type, ResourceLocation& location);
 
   std::unique_ptr<ByteReader> file_;
   ExecutableFormat format_ = ExecutableFormat::Pe32;
   ResourceStatus resourceStatus_ = ResourceStatus::Ok;
-  std::vector<ResourceEntry> resources_;
-  std::map<std::string, ResourceLocation> index_;  // type key, '/', name key -> first language
+  PeImage pe_;
+  NeImage ne_;
+  std::vector<Block> blocks_;  // by number
   std::map<std::uint32_t, std::vector<std::uint8_t>> open_;
   std::uint32_t nextHandle_ = 1;
 };

@@ -62,11 +62,9 @@ bool WalkTable(ByteReader& file, const NeImage& image, std::uint16_t& shift, con
 
 NeHeaderStatus ReadNeImage(ByteReader& file, NeImage& image) {
   image = NeImage();
-  std::uint16_t mz = 0;
   std::uint32_t neOffset = 0;
   std::uint16_t signature = 0;
-  if (!ReadU16At(file, 0, mz) || mz != 0x5A4D || !ReadU32At(file, 0x3C, neOffset) ||
-      !ReadU16At(file, neOffset, signature) || signature != 0x454E) {
+  if (!ReadDosHeader(file, neOffset) || !ReadU16At(file, neOffset, signature) || signature != 0x454E) {
     return NeHeaderStatus::NotNe;
   }
   std::uint16_t resourceOffset = 0;
@@ -120,6 +118,10 @@ ResourceStatus FindNeResource(ByteReader& file, const NeImage& image, const char
 
 ResourceStatus ListNeResources(ByteReader& file, const NeImage& image, std::vector<ResourceEntry>& entries) {
   entries.clear();
+  return ListNeResources(file, image, [&entries](const ResourceEntry& entry) { entries.push_back(entry); });
+}
+
+ResourceStatus ListNeResources(ByteReader& file, const NeImage& image, const ResourceVisitor& visit) {
   if (image.resourceTable == 0) return ResourceStatus::Ok;
   bool damaged = false;
   std::uint16_t shift = 0;
@@ -132,7 +134,7 @@ ResourceStatus ListNeResources(ByteReader& file, const NeImage& image, std::vect
       damaged = true;
       return Visit::Continue;
     }
-    entries.push_back(entry);
+    visit(entry);
     return Visit::Continue;
   });
   return (damaged || !intact) ? ResourceStatus::Damaged : ResourceStatus::Ok;

@@ -37,5 +37,7 @@ ResourceStatus FindNeResource(ByteReader& file, const NeImage& image, const char
 // Lists every resource in table order. A damaged record or string leaves that resource out and
 // makes the result Damaged; a table that runs past the end of the file ends the listing there.
 ResourceStatus ListNeResources(ByteReader& file, const NeImage& image, std::vector<ResourceEntry>& entries);
+// The same listing, handed to `visit` one resource at a time.
+ResourceStatus ListNeResources(ByteReader& file, const NeImage& image, const ResourceVisitor& visit);
 
 }  // namespace kovessa

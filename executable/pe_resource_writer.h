@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "executable/pe_checksum.h"
 #include "executable/resource_reader.h"
 
 namespace kovessa {
@@ -75,22 +76,5 @@ class PeResourceRewriter {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// The PE checksum: 16-bit little-endian words added with end-around carry, the checksum field
-// itself counting as zero, plus the file length. Bytes may be added in pieces of any size.
-class PeChecksum {
- public:
-  void Add(const std::uint8_t* data, std::size_t size);
-  std::uint32_t Value() const;
-  std::uint64_t length() const { return length_; }
-
- private:
-  std::uint64_t sum_ = 0;
-  std::uint64_t length_ = 0;
-};
-
-// Reads the checksum field of a PE image and computes the checksum of its bytes. False when the
-// headers cannot be read.
-bool ReadPeChecksum(ByteReader& image, std::uint32_t& stored, std::uint32_t& computed);
 
 }  // namespace kovessa

@@ -1,5 +1,4 @@
 #include "executable/resource_reader.h"
-#include "text/host_path.h"
 
 #include <cstring>
 
@@ -32,31 +31,17 @@ bool MemoryByteReader::Read(std::uint64_t offset, void* out, std::size_t length)
   return true;
 }
 
-FileByteReader::FileByteReader(const std::string& path) : in_(Utf8Path(path), std::ios::binary | std::ios::ate) {
-  if (!in_) return;
-  const std::streamoff end = in_.tellg();
-  if (end < 0) return;
-  size_ = static_cast<std::uint64_t>(end);
-  open_ = true;
-}
-
-bool FileByteReader::ReadFromFile(std::uint64_t offset, void* out, std::size_t length) {
-  in_.clear();
-  in_.seekg(static_cast<std::streamoff>(offset));
-  if (!in_) return false;
-  in_.read(static_cast<char*>(out), static_cast<std::streamsize>(length));
-  return static_cast<std::size_t>(in_.gcount()) == length;
-}
+FileByteReader::FileByteReader(const std::string& path) : status_(file_.Open(path)) {}
 
 bool FileByteReader::Read(std::uint64_t offset, void* out, std::size_t length) {
-  if (!open_ || !SpanInside(offset, length, size_)) return false;
+  if (!IsOpen() || !SpanInside(offset, length, Size())) return false;
   if (length == 0) return true;
-  if (length > kWindowSize / 2) return ReadFromFile(offset, out, length);
+  if (length > kWindowSize / 2) return file_.ReadAt(offset, out, length);
   if (window_.empty() || offset < windowStart_ || offset - windowStart_ + length > window_.size()) {
-    const std::uint64_t rest = size_ - offset;
+    const std::uint64_t rest = Size() - offset;
     window_.resize(static_cast<std::size_t>(rest < kWindowSize ? rest : kWindowSize));
     windowStart_ = offset;
-    if (!ReadFromFile(offset, window_.data(), window_.size())) {
+    if (!file_.ReadAt(offset, window_.data(), window_.size())) {
       window_.clear();
       return false;
     }
@@ -82,6 +67,11 @@ bool ReadU32At(ByteReader& reader, std::uint64_t offset, std::uint32_t& value) {
   value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
   return true;
+}
+
+bool ReadDosHeader(ByteReader& reader, std::uint32_t& newHeaderOffset) {
+  std::uint16_t mz = 0;
+  return ReadU16At(reader, 0, mz) && mz == 0x5A4D && ReadU32At(reader, 0x3C, newHeaderOffset);
 }
 
 std::string ResourceIdKey(const ResourceId& id) {

@@ -8,9 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 namespace kovessa {
 
@@ -35,22 +38,24 @@ class MemoryByteReader : public ByteReader {
   std::size_t size_;
 };
 
-// A file read on demand. Small reads go through a window of a few KiB, so walking a resource
-// directory costs few system calls; large reads go straight to the caller's buffer.
+// A regular file read on demand (a FIFO or device is refused when it is opened, see
+// RegularFile). Small reads go through a window of a few KiB, so walking a resource directory
+// costs few system calls; large reads go straight to the caller's buffer.
 class FileByteReader : public ByteReader {
  public:
-  // Opens the file; IsOpen() tells whether that worked.
+  // Opens the file; IsOpen() tells whether that worked, status() why not.
   explicit FileByteReader(const std::string& path);
-  bool IsOpen() const { return open_; }
-  std::uint64_t Size() const override { return size_; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  RegularFileStatus status() const { return status_; }
+  const RegularFile& file() const { return file_; }
+  // Hands the open file over; the reader is closed afterwards.
+  RegularFile TakeFile() { return std::move(file_); }
+  std::uint64_t Size() const override { return file_.Size(); }
   bool Read(std::uint64_t offset, void* out, std::size_t length) override;
 
  private:
-  bool ReadFromFile(std::uint64_t offset, void* out, std::size_t length);
-
-  std::ifstream in_;
-  bool open_ = false;
-  std::uint64_t size_ = 0;
+  RegularFile file_;
+  RegularFileStatus status_;
   std::vector<std::uint8_t> window_;
   std::uint64_t windowStart_ = 0;
 };
@@ -59,6 +64,10 @@ class FileByteReader : public ByteReader {
 bool ReadU8At(ByteReader& reader, std::uint64_t offset, std::uint8_t& value);
 bool ReadU16At(ByteReader& reader, std::uint64_t offset, std::uint16_t& value);
 bool ReadU32At(ByteReader& reader, std::uint64_t offset, std::uint32_t& value);
+
+// The DOS header that PE and NE images begin with: "MZ", and at 0x3C the offset of the header
+// of the newer format. False when there is no "MZ" or the offset cannot be read.
+bool ReadDosHeader(ByteReader& reader, std::uint32_t& newHeaderOffset);
 
 // True when [offset, offset + length) lies inside `size` bytes (no overflow on any input).
 inline bool SpanInside(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
@@ -98,6 +107,10 @@ struct ResourceEntry {
   std::uint16_t language = 0;  // PE only; NE resources carry no language
   ResourceLocation location;
 };
+
+// Receives each resource of a listing in turn; the entry is valid only during the call. Lets a
+// caller keep what it needs of a large table instead of the whole of it.
+using ResourceVisitor = std::function<void(const ResourceEntry&)>;
 
 enum class ResourceStatus {
   Ok = 0,

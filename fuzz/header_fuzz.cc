@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/container_context.h"
 #include "container/title.h"
 #include "platform/memory_block_source.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "container/lzss_decoder.h"
-#include "tests/memory_streams.h"
+#include "tests/core/memory_streams.h"
 
 namespace {
 

@@ -2,11 +2,10 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "container/block_stream.h"
 #include "container/container_context.h"
+#include "platform/regular_file.h"
 #include "text/host_path.h"
 
 namespace kovessa {
@@ -20,19 +19,22 @@ BlockView FolderBlockSource::Acquire(const char* name, const char* type) {
   if (std::strcmp(type, BLOCK_TYPE) != 0 || !ParseBlockName(name, number)) {
     return view;
   }
-  std::filesystem::path path = Utf8Path(folder_) / name;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
+  RegularFile file;
+  if (file.Open(PathUtf8(Utf8Path(folder_) / name)) != RegularFileStatus::Ok) {
     return view;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // The same block asked for again may have its file again; another block may not.
+  const auto identity = std::make_pair(file.Device(), file.Inode());
+  const auto seen = handedOut_.find(identity);
+  if (seen != handedOut_.end() && seen->second != number) {
     return view;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  const std::uint64_t size = file.Size() < BLOCK_SPAN ? file.Size() : BLOCK_SPAN;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!file.ReadAt(0, bytes.data(), bytes.size())) {
     return view;
   }
+  handedOut_.emplace(identity, number);
   view.handle = nextHandle_++;
   auto& stored = open_[view.handle];
   stored = std::move(bytes);

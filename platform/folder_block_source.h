@@ -1,10 +1,15 @@
 // Blocks as files in a folder: one file per block, named "BLOCK0", "BLOCK1", ... (the type is
-// not part of the file name). A block's bytes are read into memory on Acquire.
+// not part of the file name). On Acquire a block file's first BLOCK_SPAN bytes are read into
+// memory (no reader looks further); a block file that is no regular file (a FIFO, a device) is
+// no block, and one that is the same file as a block already handed out (a second link to it)
+// is refused, so that a folder yields no more than its files hold.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "seams/block_source.h"
@@ -20,6 +25,8 @@ class FolderBlockSource : public BlockSource {
  private:
   std::string folder_;
   std::map<std::uint32_t, std::vector<std::uint8_t>> open_;
+  // Device and inode of every block file handed out, with the block number that had it.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> handedOut_;
   std::uint32_t nextHandle_ = 1;
 };
 

@@ -1,40 +1,34 @@
 #include "platform/stream_block_source.h"
 
 #include <cstring>
-#include <fstream>
+#include <utility>
 
 #include "container/block_stream.h"
 #include "container/container_context.h"
-#include "text/host_path.h"
 
 namespace kovessa {
 
-StreamBlockSource::StreamBlockSource(std::string path) : path_(std::move(path)) {}
+StreamBlockSource::StreamBlockSource(const std::string& path) { file_.Open(path); }
+
+StreamBlockSource::StreamBlockSource(RegularFile file) : file_(std::move(file)) {}
 
 BlockView StreamBlockSource::Acquire(const char* name, const char* type) {
   BlockView view;
   std::uint32_t number = 0;
-  if (std::strcmp(type, BLOCK_TYPE) != 0 || !ParseBlockName(name, number)) {
+  if (!file_.IsOpen() || std::strcmp(type, BLOCK_TYPE) != 0 || !ParseBlockName(name, number)) {
     return view;
   }
-  std::ifstream in(Utf8Path(path_), std::ios::binary | std::ios::ate);
-  if (!in) {
-    return view;
-  }
-  const std::streamoff fileSize = in.tellg();
+  const std::uint64_t fileSize = file_.Size();
   const std::uint64_t start = static_cast<std::uint64_t>(number) * BLOCK_SPAN;
-  if (fileSize < 0 || (start >= static_cast<std::uint64_t>(fileSize) && number != 0)) {
+  if (start >= fileSize && number != 0) {
     return view;
   }
-  std::uint64_t length = static_cast<std::uint64_t>(fileSize) > start
-                             ? static_cast<std::uint64_t>(fileSize) - start
-                             : 0;
+  std::uint64_t length = fileSize > start ? fileSize - start : 0;
   if (length > BLOCK_SPAN) {
     length = BLOCK_SPAN;
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  in.seekg(static_cast<std::streamoff>(start));
-  if (length != 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length))) {
+  if (!file_.ReadAt(start, bytes.data(), bytes.size())) {
     return view;
   }
   view.handle = nextHandle_++;

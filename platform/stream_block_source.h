@@ -1,6 +1,6 @@
 // Blocks cut from one raw stream file: "BLOCKn" is the n-th piece of BLOCK_SPAN bytes (the last
 // one holds the rest). A block beyond the end of the file does not exist, except that an empty
-// file still has an empty "BLOCK0".
+// file still has an empty "BLOCK0". The file is opened once, and only as a regular file.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "seams/block_source.h"
 
 namespace kovessa {
 
 class StreamBlockSource : public BlockSource {
  public:
-  explicit StreamBlockSource(std::string path);
+  explicit StreamBlockSource(const std::string& path);
+  explicit StreamBlockSource(RegularFile file);
   BlockView Acquire(const char* name, const char* type) override;
   void Release(const BlockView& view) override;
 
  private:
-  std::string path_;
+  RegularFile file_;
   std::map<std::uint32_t, std::vector<std::uint8_t>> open_;
   std::uint32_t nextHandle_ = 1;
 };

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "longnames/path_join.h"
 #include "platform/win32_text.h"
 #include "resources/resource_ids.h"

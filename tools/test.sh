@@ -2,7 +2,8 @@
 # Sets up, builds everything and runs every test:
 #   1. the release build and its unit tests; what a user installs (tools/check_install.sh: the
 #      installed tool, manual page, completion and Debian package); the end-to-end tests of the
-#      Windows program under Wine (tests/windows/run_e2e.sh);
+#      Windows program under Wine (tests/windows/run_e2e.sh); the Windows console tool against
+#      the Linux tool under Wine (tests/windows-console/run_wine.sh);
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. every fuzz target replayed over its corpus, then fuzzed briefly (clang, libFuzzer).
 # FUZZ_SECONDS (default 10) sets the fuzzing time per target; 0 only replays the corpus.
@@ -29,6 +30,15 @@ elif [ ! -e build/windows/Kovessa.exe ]; then
   echo "skipped: no Windows build (i686-w64-mingw32-g++ missing)"
 else
   bash tests/windows/run_e2e.sh build
+fi
+
+echo "== Windows console tool, against the Linux tool under Wine"
+if ! command -v wine >/dev/null; then
+  echo "skipped: wine is not installed (tools/setup.sh installs it)"
+elif [ ! -e build/windows-console/kovessa.exe ]; then
+  echo "skipped: no Windows console build (x86_64-w64-mingw32-g++ missing)"
+else
+  bash tests/windows-console/run_wine.sh build
 fi
 
 echo "== sanitizer build and tests"

@@ -22,7 +22,7 @@
 #include "container/container_context.h"
 #include "creator/container_writer.h"
 #include "tests/cli/tool_run.h"
-#include "tests/executable_builder.h"
+#include "tests/executable/executable_builder.h"
 
 namespace kovessa {
 namespace {
@@ -54,14 +54,16 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("kovessa-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("kovessa-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  ToolRun Kovessa(const std::string& arguments, const std::string& input = "", const std::string& prefix = "") {
-    return testing::RunKovessa(root_, arguments, input, prefix);
+  ToolRun Kovessa(const std::string& arguments, const std::string& input = "", int killAfterSeconds = 0,
+                  const std::string& prefix = "") {
+    return testing::RunKovessa(root_, arguments, input, killAfterSeconds, prefix);
   }
 
   fs::path Path(const std::string& name) const { return root_ / name; }
@@ -313,7 +315,7 @@ TEST_F(CliTest, PlantedLinksAndFifosAreNeverOpenedOrWrittenThrough) {
   fs::create_symlink(Path("list-outside"), out / "InFile.dat");
   for (const char* options : {"--overwrite yes", "--overwrite yes --keep-list", "--overwrite yes --short-names"}) {
     ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(out) + " -k 'correct horse' " + options,
-                          "", "timeout 20 ");
+                          "", 20);
     EXPECT_EQ(run.status, 3) << options << "\n" << run.err;
     EXPECT_EQ(ReadAll(Path("outside.txt")), "must stay");
     EXPECT_EQ(ReadAll(Path("list-outside")), "my list");
@@ -415,7 +417,7 @@ TEST_F(CliTest, ASizeLimitIsAWriteFailureOfThatFileOnly) {
   WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"small.txt", Bytes("small")}, {"big.bin", Noise(200000, 5)},
                                                         {"after.txt", Bytes("after")}})));
   ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path("out")) + " -k 'correct horse'", "",
-                        "ulimit -f 64; ");
+                        0, "ulimit -f 64; ");
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("\"big.bin\": not written: the file size limit was reached"), std::string::npos) << run.err;
   EXPECT_EQ(Entries(Path("out")), (std::vector<std::string>{"after.txt", "small.txt"}));

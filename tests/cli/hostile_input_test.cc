@@ -2,16 +2,19 @@
 // and key files made to exhaust memory or hang, and `pack` asked to write over its own input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "container/block_stream.h"
 #include "container/container_context.h"
 #include "creator/container_writer.h"
 #include "tests/cli/tool_run.h"
-#include "tests/executable_builder.h"
+#include "tests/executable/executable_builder.h"
 
 namespace kovessa {
 namespace {
@@ -64,8 +67,9 @@ class HostileInputTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
+  // Every run here is killed after a while: hanging is one of the faults looked for.
   ToolRun Kovessa(const std::string& arguments, const std::string& input = "") {
-    return testing::RunKovessa(root_, arguments, input);
+    return testing::RunKovessa(root_, arguments, input, 30);
   }
   fs::path Path(const std::string& name) const { return root_ / name; }
   static std::string Quoted(const fs::path& path) { return testing::ShellQuoted(path); }
@@ -112,6 +116,95 @@ TEST_F(HostileInputTest, NamesAndTitlesCannotDriveTheTerminal) {
       EXPECT_EQ(FindControl(run->err), std::string::npos) << run->err;
     }
     EXPECT_EQ(Lines(first.out).size(), recipe.files.size()) << first.out;
+  }
+}
+
+std::vector<std::uint8_t> Noise(std::size_t size, unsigned seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 2654435761u + seed) >> 13);
+  return bytes;
+}
+
+std::vector<testing::TestResource> BlockResources(const std::vector<std::uint8_t>& stream) {
+  std::vector<testing::TestResource> resources;
+  const auto blocks = CutIntoBlocks(stream);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    char name[16];
+    FormatBlockName(static_cast<std::uint32_t>(i), name);
+    resources.push_back({testing::Named("ZEFAFILE"), testing::Named(name), 0x411, blocks[i]});
+  }
+  return resources;
+}
+
+TEST_F(HostileInputTest, InputWithNoContainerIsRefusedAtOnceAndNamed) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  WriteAll(Path("random.bin"), Noise(150000, 7));
+  WriteAll(Path("empty.bin"), {});
+  WriteAll(Path("plain.exe"),
+           testing::BuildPe({{testing::Numbered(6), testing::Numbered(1), 0, Bytes("strings")}}, false).bytes);
+  fs::create_directories(Path("folder"));
+  struct Case {
+    fs::path container;
+    const char* says;
+  };
+  const Case cases[] = {
+      {Path("fifo"), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {Path("random.bin"), "not a container"},
+      {Path("empty.bin"), "not a container"},
+      {Path("plain.exe"), "not a container"},
+      {Path("folder"), "not a container"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& command : {std::string("info "), "extract -k 'correct horse' -o " + Quoted(Path("out")) + " "}) {
+      ToolRun run = Kovessa(command + Quoted(c.container));
+      EXPECT_EQ(run.status, 2) << command << c.container << ": " << run.err;
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << command << c.container << ": " << run.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("out")) && !fs::is_empty(Path("out")));
+}
+
+TEST_F(HostileInputTest, BlocksThatShareTheirBytesAreRefused) {
+  // One stored file over three blocks; the third block made to reuse the bytes of the second,
+  // as a small executable could do for thousands of blocks.
+  ContainerRecipe recipe = Recipe({{"big.bin", Noise(2 * BLOCK_SPAN + 1000, 3)}});
+  recipe.flags = 0;
+  const std::vector<std::uint8_t> stream = WriteContainerStream(recipe);
+  const std::vector<testing::TestResource> resources = BlockResources(stream);
+  ASSERT_EQ(resources.size(), 3u);
+  testing::BuiltPe pe = testing::BuildPe(resources, false);
+  WriteAll(Path("intact.exe"), pe.bytes);
+  for (std::size_t field : {0u, 4u}) {  // the data entry's address and size
+    std::copy_n(pe.bytes.begin() + static_cast<std::ptrdiff_t>(pe.dataEntries[1] + field), 4,
+                pe.bytes.begin() + static_cast<std::ptrdiff_t>(pe.dataEntries[2] + field));
+  }
+  WriteAll(Path("shared.exe"), pe.bytes);
+
+  // The same as a folder whose third block file is a second link to the second.
+  fs::create_directories(Path("blocks"));
+  const auto blocks = CutIntoBlocks(stream);
+  WriteAll(Path("blocks") / "BLOCK0", blocks[0]);
+  WriteAll(Path("blocks") / "BLOCK1", blocks[1]);
+  fs::create_hard_link(Path("blocks") / "BLOCK1", Path("blocks") / "BLOCK2");
+
+  ToolRun intact = Kovessa("extract " + Quoted(Path("intact.exe")) + " -o " + Quoted(Path("out-intact")) +
+                           " -k 'correct horse'");
+  EXPECT_EQ(intact.status, 0) << intact.err;
+  EXPECT_EQ(fs::file_size(Path("out-intact") / "big.bin"), 2 * BLOCK_SPAN + 1000);
+  struct Case {
+    const char* container;
+    const char* says;
+  };
+  for (const Case& c : {Case{"shared.exe", "BLOCK1 shares its bytes with another block"}, Case{"blocks", "missing"}}) {
+    const std::string out = std::string("out-") + c.container;
+    ToolRun run = Kovessa("extract " + Quoted(Path(c.container)) + " -o " + Quoted(Path(out)) + " -k 'correct horse'");
+    EXPECT_EQ(run.status, 2) << c.container << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.container << ": " << run.err;
+    // Nothing beyond the bytes of the two distinct blocks was deciphered.
+    EXPECT_TRUE(!fs::exists(Path(out) / "big.bin") || fs::file_size(Path(out) / "big.bin") < 2 * BLOCK_SPAN)
+        << c.container;
   }
 }
 

@@ -1,6 +1,7 @@
 // `kovessa info --json`, read back with a JSON parser: every field for good containers of each
 // kind, names that are and are not valid code page 932, and no JSON for a damaged container.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,7 @@
 #include "container/container_context.h"
 #include "creator/container_writer.h"
 #include "tests/cli/tool_run.h"
-#include "tests/executable_builder.h"
+#include "tests/executable/executable_builder.h"
 
 namespace kovessa {
 namespace {
@@ -29,9 +30,11 @@ void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 class InfoJsonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder per test: ctest runs the tests of this program side by side.
+    // One folder per test and process: ctest runs these tests side by side, and other checkouts
+    // on the machine may run them at the same time.
     root_ = fs::temp_directory_path() /
-            ("kovessa-info-json-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("kovessa-info-json-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "io");
   }

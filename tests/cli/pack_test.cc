@@ -16,7 +16,7 @@
 #include "executable/pe_resource_writer.h"
 #include "executable/pe_resources.h"
 #include "tests/cli/tool_run.h"
-#include "tests/executable_builder.h"
+#include "tests/executable/executable_builder.h"
 
 namespace kovessa {
 namespace {

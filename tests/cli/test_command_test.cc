@@ -1,6 +1,7 @@
 // `kovessa test` on good, damaged and wrong-key containers: the verdict of each file, the exit
 // status, and that nothing is written anywhere.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -91,8 +92,10 @@ std::vector<Case> Cases() {
 }
 
 TEST(TestCommand, ReportsEveryFileAndWritesNothing) {
-  const fs::path root = fs::temp_directory_path() / "kovessa-test-command";
-  const fs::path io = fs::temp_directory_path() / "kovessa-test-command-io";  // the runner's files
+  // Folders of this process: other checkouts on the machine may run the same test at once.
+  const std::string pid = std::to_string(getpid());
+  const fs::path root = fs::temp_directory_path() / ("kovessa-test-command-" + pid);
+  const fs::path io = fs::temp_directory_path() / ("kovessa-test-command-io-" + pid);  // the runner's files
   for (const fs::path& folder : {root, io}) {
     fs::remove_all(folder);
     fs::create_directories(folder);

@@ -1,4 +1,4 @@
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 
 #include <cstring>
 

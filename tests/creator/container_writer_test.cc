@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/block_stream.h"
 #include "container/container_context.h"
 #include "container/header_cursor.h"
@@ -17,7 +17,7 @@
 #include "container/name_unscramble.h"
 #include "container/title.h"
 #include "creator/container_writer.h"
-#include "tests/memory_streams.h"
+#include "tests/core/memory_streams.h"
 
 namespace kovessa {
 namespace {

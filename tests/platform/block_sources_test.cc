@@ -58,9 +58,12 @@ TEST(FolderBlockSourceTest, HandsOutBlockFilesByNameOnly) {
   ASSERT_NE(block1.handle, 0u);
   EXPECT_NE(block0.handle, block1.handle);
   EXPECT_EQ(Held(block0), Bytes(300, 1));
-  EXPECT_EQ(Held(block1), Bytes(BLOCK_SPAN + 10, 2));
+  // A longer block file gives its first BLOCK_SPAN bytes: no reader looks further.
+  std::vector<std::uint8_t> span = Bytes(BLOCK_SPAN + 10, 2);
+  span.resize(BLOCK_SPAN);
+  EXPECT_EQ(Held(block1), span);
   source.Release(block0);
-  EXPECT_EQ(Held(block1), Bytes(BLOCK_SPAN + 10, 2));  // still valid until its own release
+  EXPECT_EQ(Held(block1), span);  // still valid until its own release
   source.Release(block1);
 
   for (const char* name : {"BLOCK2", "BLOCK3", "notes", "../BLOCK0", "BLOCK00"}) {

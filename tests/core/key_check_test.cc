@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/container_context.h"
 #include "creator/container_writer.h"
 #include "platform/memory_block_source.h"

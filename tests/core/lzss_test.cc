@@ -10,7 +10,7 @@
 
 #include "container/lzss_decoder.h"
 #include "creator/lzss_encoder.h"
-#include "tests/memory_streams.h"
+#include "tests/core/memory_streams.h"
 
 namespace kovessa {
 namespace {

@@ -17,6 +17,7 @@ namespace kovessa {
 namespace {
 
 using testing::BuildNe;
+using testing::BuiltPe;
 using testing::BuildPe;
 using testing::Named;
 using testing::Numbered;
@@ -186,13 +187,64 @@ TEST_F(ContainerDetectTest, ExecutableSourceListsAndFindsRegardlessOfCase) {
   ASSERT_EQ(ExecutableBlockSource::Open(std::make_unique<FileByteReader>(path), source), ExecutableOpenStatus::Ok);
   EXPECT_EQ(source->format(), ExecutableFormat::Pe32);
   EXPECT_EQ(source->resourceStatus(), ResourceStatus::Ok);
-  EXPECT_EQ(source->resources().size(), resources.size());
   EXPECT_TRUE(source->Contains("block2", "zefafile"));
   EXPECT_FALSE(source->Contains("BLOCK3", BLOCK_TYPE));
   const BlockView block2 = source->Acquire("BLOCK2", BLOCK_TYPE);
   ASSERT_NE(block2.handle, 0u);
   EXPECT_EQ(Held(block2), resources[2].bytes);
   source->Release(block2);
+}
+
+std::uint32_t GetU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+TEST_F(ContainerDetectTest, BlocksAreReadToTheSpanAndRefusedWhenTheirBytesOverlap) {
+  // BLOCK3's resource is longer than a span: only its first BLOCK_SPAN bytes are ever read.
+  const std::vector<TestResource> resources = {
+      {Named("ZEFAFILE"), Named("BLOCK0"), 0, PatternBytes(100, 1)},
+      {Named("ZEFAFILE"), Named("BLOCK1"), 0, PatternBytes(100, 2)},
+      {Named("ZEFAFILE"), Named("BLOCK2"), 0, PatternBytes(100, 3)},
+      {Named("ZEFAFILE"), Named("BLOCK3"), 0, PatternBytes(BLOCK_SPAN + 5000, 4)},
+  };
+  const BuiltPe intact = BuildPe(resources, false);
+  auto rvaOf = [&](std::size_t i) { return GetU32(intact.bytes, intact.dataEntries[i]); };
+  struct Case {
+    const char* what;
+    std::size_t moved;     // the block whose data entry is changed
+    std::uint32_t rva;     // its new address
+    std::uint32_t size;    // and size
+    std::vector<bool> refused;  // per block
+  };
+  const Case cases[] = {
+      {"intact", 0, rvaOf(0), 100, {false, false, false, false}},
+      {"the same bytes as another block", 2, rvaOf(1), 100, {false, true, true, false}},
+      {"beginning inside another block", 2, rvaOf(0) + 50, 10, {true, false, true, false}},
+      {"empty, at another block's bytes", 1, rvaOf(0), 0, {false, false, false, false}},
+      {"inside a resource, past its span", 2, rvaOf(3) + BLOCK_SPAN, 100, {false, false, false, false}},
+      {"inside a resource, within its span", 2, rvaOf(3) + BLOCK_SPAN - 1, 100, {false, false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuiltPe built = intact;
+    PutU32(built.bytes, built.dataEntries[c.moved], c.rva);
+    PutU32(built.bytes, built.dataEntries[c.moved] + 4, c.size);
+    std::unique_ptr<ExecutableBlockSource> source;
+    ASSERT_EQ(ExecutableBlockSource::Open(std::make_unique<FileByteReader>(Write("overlap.exe", built.bytes)), source),
+              ExecutableOpenStatus::Ok);
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+      const std::string name = "BLOCK" + std::to_string(i);
+      EXPECT_TRUE(source->Contains(name.c_str(), BLOCK_TYPE)) << name;
+      EXPECT_EQ(source->SharesData(name.c_str()), c.refused[i]) << name;
+      const BlockView view = source->Acquire(name.c_str(), BLOCK_TYPE);
+      EXPECT_EQ(view.handle == 0, c.refused[i]) << name;
+      if (view.handle == 0) continue;
+      EXPECT_LE(view.size, BLOCK_SPAN) << name;
+      if (i == 3) EXPECT_EQ(view.size, BLOCK_SPAN);
+      source->Release(view);
+    }
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cipher/key_check.h"
+#include "container/key_check.h"
 #include "container/extract_all.h"
 #include "creator/container_writer.h"
 #include "longnames/name_set.h"

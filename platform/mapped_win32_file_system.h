@@ -1,0 +1,46 @@
+// The file seam of the command-line tool on Windows: the Win32 seam, with one drive letter
+// standing for a host directory whose name may hold any character (not only those of code page
+// 932), and a current directory of its own, as the tool's POSIX seam keeps them.
+//
+// MapDrive makes the directory the process's current directory; paths on the mapped drive then
+// reach the Win32 seam relative to it. Give the tool's other paths in full before mapping.
+#pragma once
+
+#include <string>
+
+#include "platform/win32_file_system.h"
+#include "text/cp932_path.h"
+
+namespace kovessa {
+
+class MappedWin32FileSystem : public FileSystem {
+ public:
+  // Lets drive `letter` (either case) stand for `nativeDirectory` (UTF-8), an existing
+  // directory. Returns 1, or 0 for a letter outside A..Z or a directory that cannot be entered.
+  int MapDrive(char letter, const std::string& nativeDirectory);
+
+  // The host path (UTF-8) of a code page 932 path. Returns 1, or 0 when a name cannot be
+  // converted or the path's drive is not the mapped one.
+  int ToNativePath(const char* path, std::string& nativePath) const;
+
+  std::unique_ptr<File> Open(const char* path, FileMode mode) override;
+  int Remove(const char* path) override;
+  int Exists(const char* path) override;
+  int DirectoryExists(const char* path) override;
+  int CopyNoReplace(const char* from, const char* to) override;
+  int MoveNoReplace(const char* from, const char* to) override;
+  int GetCurrentDirectory(char* buffer, std::size_t size) override;
+  int SetCurrentDirectory(const char* path) override;
+
+ private:
+  // The path as the Win32 seam takes it: on the mapped drive, relative to the process's current
+  // directory; any other path as it was resolved.
+  std::string ForWin32(const char* path) const;
+
+  Win32FileSystem win32_;
+  char drive_ = 0;
+  std::string directory_;  // UTF-8
+  Cp932Path current_;
+};
+
+}  // namespace kovessa
