@@ -69,7 +69,7 @@ const char* DescribeReason(FileReason reason) {
 
 // Tells, for each file that is not under its stored name, what became of it. Returns true when
 // every file was written or declined.
-bool ReportFiles(PosixFileSystem& files, const ExtractionSummary& summary) {
+bool ReportFiles(HostFileSystem& files, const ExtractionSummary& summary) {
   bool all = true;
   for (const ExtractedFile& file : summary.files) {
     const std::string stored = "\"" + PrintableCp932(file.storedName) + "\"";
@@ -97,7 +97,7 @@ bool ReportFiles(PosixFileSystem& files, const ExtractionSummary& summary) {
 }
 
 // The input is never replaced by an output: the container file, or every file of a block folder.
-void ProtectInput(PosixFileSystem& files, const std::string& container) {
+void ProtectInput(HostFileSystem& files, const std::string& container) {
   std::error_code error;
   const std::filesystem::path path = Utf8Path(container);
   if (std::filesystem::is_directory(path, error)) {
