@@ -6,8 +6,10 @@
 
 #include "container/key_check.h"
 #include "cli/exit_status.h"
+#include "cli/line_input.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
+#include "container/title.h"
 #include "text/code_page.h"
 
 namespace kovessa::cli {
@@ -21,9 +23,7 @@ bool ObtainKeyText(const KeySource& source, const char* title, std::string& type
     return true;
   }
   if (!source.keyFile.empty()) {
-    if (ReadFirstLine(source.keyFile, typed)) return true;
-    std::cerr << "kovessa: " << PrintableHost(source.keyFile) << ": cannot be read\n";
-    return false;
+    return ReadKeyFile(source.keyFile, typed);
   }
   if (StandardInputIsTerminal()) {
     if (ReadSecretLine(std::string("Key for \"") + PrintableCp932(title) + "\": ", typed)) return true;
@@ -34,8 +34,8 @@ bool ObtainKeyText(const KeySource& source, const char* title, std::string& type
   return false;
 }
 
-// The padded key from UTF-8 text: converted to code page 932 and cut to 16 bytes, as the key
-// field of the Windows program takes it.
+}  // namespace
+
 bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SIZE]) {
   std::string cp932;
   if (!Utf8ToCp932(typed, cp932)) {
@@ -43,6 +43,10 @@ bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SI
     return false;
   }
   const std::size_t length = std::strlen(cp932.c_str());
+  if (length == 0) {
+    std::cerr << "kovessa: the key is empty\n";
+    return false;
+  }
   if (length > PADDED_KEY_LENGTH && !quiet) {
     std::cerr << "kovessa: only the first 16 bytes of the key count\n";
   }
@@ -53,9 +57,11 @@ bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SI
   return true;
 }
 
-}  // namespace
-
 int UnlockContainer(const KeySource& source, const std::string& containerPath, ContainerContext& context) {
+  if (!ReadTitle(context)) {
+    std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";
+    return EXIT_UNUSABLE;
+  }
   std::string typed;
   if (!ObtainKeyText(source, context.title, typed)) return EXIT_UNUSABLE;
   char padded[KEY_BUFFER_SIZE];

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "container/key_check.h"
 #include "container/container_context.h"
 
 namespace kovessa::cli {
@@ -16,9 +17,13 @@ struct KeySource {
   bool quiet = false;
 };
 
-// Obtains the key, pads it and checks it against `context` (title read, "BLOCK0" open), which
-// is left keyed when it is accepted. Returns 0 then; else prints why and returns EXIT_WRONG_KEY
+// Reads the title of `context` ("BLOCK0" open), obtains the key (the prompt names the title),
+// pads it and checks it; the context is left keyed when the key is accepted. Returns 0 then; else prints why and returns EXIT_WRONG_KEY
 // or EXIT_UNUSABLE. Every copy of the key made on the way is cleared.
+// The padded key from UTF-8 text: converted to code page 932 and cut to 16 bytes, as the key
+// field of the Windows program takes it. Prints why and returns false when it cannot be.
+bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SIZE]);
+
 int UnlockContainer(const KeySource& source, const std::string& containerPath, ContainerContext& context);
 
 }  // namespace kovessa::cli

@@ -12,7 +12,6 @@
 #include "cli/printable_text.h"
 #include "cli/seams.h"
 #include "container/extract_all.h"
-#include "container/title.h"
 #include "longnames/rename_list.h"
 #include "text/code_page.h"
 #include "text/host_path.h"
@@ -115,11 +114,6 @@ int RunExtract(const ExtractOptions& options) {
   OpenedContainer opened;
   if (int status = OpenContainer(options.container, options.nameKey, opened)) return status;
   ContainerContext& context = *opened.context;
-  if (!ReadTitle(context)) {
-    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
-    return EXIT_UNUSABLE;
-  }
-
   if (int status = UnlockContainer({options.keyGiven, options.key, options.keyFile, options.quiet},
                                    options.container, context)) {
     return status;

@@ -19,9 +19,4 @@ void MakeExecutable(const std::string& path);
 // Puts `from` in the place of `to`, replacing a file there in one step. False with the reason.
 bool ReplaceHostFile(const std::string& from, const std::string& to, std::string& reason);
 
-// `path` as it must be kept by whatever reads it later: on Windows the extraction enters its
-// target directory, so a relative path is made absolute; on POSIX the process's current
-// directory never changes, and the path stays as given.
-std::string FixedPath(const std::string& path);
-
 }  // namespace kovessa::cli

@@ -35,6 +35,4 @@ bool ReplaceHostFile(const std::string& from, const std::string& to, std::string
   return false;
 }
 
-std::string FixedPath(const std::string& path) { return path; }
-
 }  // namespace kovessa::cli

@@ -37,10 +37,4 @@ bool ReplaceHostFile(const std::string& from, const std::string& to, std::string
   return false;
 }
 
-std::string FixedPath(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(Utf8Path(path), error);
-  return error ? path : PathUtf8(absolute);
-}
-
 }  // namespace kovessa::cli

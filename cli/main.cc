@@ -2,17 +2,25 @@
 // line and its commands; the entry of each host calls RunTool.
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli/exit_status.h"
 #include "cli/extract_command.h"
 #include "cli/info_command.h"
+#include "cli/name_key_command.h"
 #include "cli/pack_command.h"
 #include "cli/test_command.h"
 #include "cli/tool.h"
 
-int kovessa::cli::RunTool(int argc, char** argv) {
+namespace {
+
+int ParseAndRun(int argc, char** argv) {
   using namespace kovessa::cli;
+  const char* NAME_KEY_HELP =
+      "16 printable ASCII bytes, for containers made with another name key; auto: recover it\n"
+      "from the container's names";
   CLI::App app{
       "kovessa - opens Kovessa self-decrypting containers: Windows executables (PE or 16-bit NE),\n"
       "raw container streams, or folders of block files (BLOCK0, BLOCK1, ...)."};
@@ -28,7 +36,7 @@ int kovessa::cli::RunTool(int argc, char** argv) {
       "name and stored size. Names and sizes need only the name key, not the container key.");
   infoCommand->add_option("CONTAINER", info.container, "the container")->required();
   infoCommand->add_option("--name-key", info.nameKey,
-                          "16 printable ASCII bytes, for containers made with another name key");
+                          NAME_KEY_HELP);
   infoCommand->add_flag("--json", info.json,
                         "print one JSON object: format, blocks, title, compressed, key_length, and files\n"
                         "with name, name_hex (the stored bytes) and size");
@@ -43,7 +51,7 @@ int kovessa::cli::RunTool(int argc, char** argv) {
       testCommand->add_option("-k,--key", test.key, "the key (visible to other users; prefer --key-file)");
   testKeyOption->excludes(testCommand->add_option("--key-file", test.keyFile, "read the key from the first line of FILE"));
   testCommand->add_option("--name-key", test.nameKey,
-                          "16 printable ASCII bytes, for containers made with another name key");
+                          NAME_KEY_HELP);
   testCommand->add_flag("-q,--quiet", test.quiet, "print nothing but errors");
 
   ExtractOptions extract;
@@ -67,7 +75,7 @@ int kovessa::cli::RunTool(int argc, char** argv) {
                            "keep the short names (8 bytes before the extension) the files are first written under");
   extractCommand->add_flag("--keep-list", extract.keepList, "keep the rename list InFile.dat in DIR");
   extractCommand->add_option("--name-key", extract.nameKey,
-                             "16 printable ASCII bytes, for containers made with another name key");
+                             NAME_KEY_HELP);
   extractCommand->add_flag("-q,--quiet", extract.quiet, "print nothing but errors");
 
   PackOptions pack;
@@ -91,6 +99,20 @@ int kovessa::cli::RunTool(int argc, char** argv) {
   packCommand->add_option("--stub", pack.stub, "the Kovessa.exe to copy (default: the one this tool was built with)");
   packCommand->add_flag("-q,--quiet", pack.quiet, "print nothing but errors");
 
+  NameKeyOptions nameKey;
+  CLI::App* nameKeyCommand = app.add_subcommand(
+      "name-key",
+      "Recover the name key of containers made by another build from their names (all given\n"
+      "containers together: one build scrambles all its names with one key). Prints the key, then\n"
+      "per container its confidence and its names under the key, separated by tabs. With keys,\n"
+      "the files' first bytes count too. Exit status 0 recovered, 4 too little evidence to trust\n"
+      "the key, 2 some container or argument unusable.");
+  nameKeyCommand->add_option("CONTAINER", nameKey.containers, "the containers")->required();
+  nameKeyCommand->add_option("-k,--key", nameKey.keys,
+                             "a container key, tried on every container (repeatable; visible to other users)");
+  nameKeyCommand->add_option("--key-file", nameKey.keyFiles,
+                             "read a container key from the first line of FILE (repeatable)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -98,8 +120,24 @@ int kovessa::cli::RunTool(int argc, char** argv) {
     return status == 0 ? EXIT_ALL_WRITTEN : EXIT_UNUSABLE;
   }
   if (*infoCommand) return RunInfo(info);
+  if (*nameKeyCommand) return RunNameKey(nameKey);
   if (*testCommand) { test.keyGiven = testKeyOption->count() > 0; return RunTest(test); }
   if (*packCommand) { pack.keyGiven = packKeyOption->count() > 0; return RunPack(pack); }
   extract.keyGiven = keyOption->count() > 0;
   return RunExtract(extract);
+}
+
+}  // namespace
+
+int kovessa::cli::RunTool(int argc, char** argv) {
+  // Whatever gives out on the way ends the run with a message and the status of an unusable
+  // input, never with an abort; the guards of temporary files clean up as the stack unwinds.
+  try {
+    return ParseAndRun(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "kovessa: out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "kovessa: " << error.what() << "\n";
+  }
+  return EXIT_UNUSABLE;
 }

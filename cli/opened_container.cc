@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "cli/exit_status.h"
-#include "cli/host_files.h"
 #include "executable/executable_block_source.h"
 #include "container/container_header.h"
 #include "container/name_key.h"
+#include "cli/name_key_choice.h"
 #include "cli/printable_text.h"
 
 namespace kovessa::cli {
@@ -16,14 +16,15 @@ OpenedContainer::~OpenedContainer() {
   if (context) CloseBlock(*context);
 }
 
-int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened) {
-  if (!nameKey.empty() && !IsValidNameKey(nameKey.c_str())) {
-    std::cerr << "kovessa: a name key is exactly 16 printable ASCII characters\n";
+int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened, bool settleNameKey) {
+  const bool givenKey = !nameKey.empty() && !IsAutoNameKey(nameKey);
+  if (givenKey && !IsValidNameKey(nameKey.c_str())) {
+    std::cerr << "kovessa: a name key is exactly 16 printable ASCII characters, or auto\n";
     return EXIT_UNUSABLE;
   }
   opened.nameKey = nameKey;
-  if (!nameKey.empty()) opened.context->nameKey = opened.nameKey.c_str();
-  opened.detected = DetectContainer(FixedPath(path));
+  if (givenKey) opened.context->nameKey = opened.nameKey.c_str();
+  opened.detected = DetectContainer(path);
   if (opened.detected.error != DetectError::None) {
     std::cerr << "kovessa: " << PrintableHost(opened.detected.message) << "\n";
     return EXIT_UNUSABLE;
@@ -42,6 +43,7 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
                  " files, nor a container stream)\n";
     return EXIT_UNUSABLE;
   }
+  if (settleNameKey) SettleNameKey(path, nameKey, opened);
   return 0;
 }
 

@@ -18,9 +18,11 @@ struct OpenedContainer {
   ~OpenedContainer();
 };
 
-// Detects and opens `path` and its "BLOCK0"; `nameKey` empty means the build's. On failure
-// prints the reason and returns EXIT_UNUSABLE; else 0.
-int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened);
+// Detects and opens `path` and its "BLOCK0"; `nameKey` empty means the build's, "auto" one
+// recovered from the container's names (see SettleNameKey; `settleNameKey` false leaves the
+// names unjudged). On failure prints the reason and returns EXIT_UNUSABLE; else 0.
+int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened,
+                  bool settleNameKey = true);
 
 // Why blocks of `container` may be refused although they are there: "" when none is, else a
 // clause such as "BLOCK2 shares its bytes with another block", for a message about a missing

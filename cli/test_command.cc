@@ -8,7 +8,6 @@
 #include "cli/opened_container.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
-#include "container/title.h"
 #include "container/verify_all.h"
 
 namespace kovessa::cli {
@@ -33,10 +32,6 @@ int RunTest(const TestOptions& options) {
   OpenedContainer opened;
   if (int status = OpenContainer(options.container, options.nameKey, opened)) return status;
   ContainerContext& context = *opened.context;
-  if (!ReadTitle(context)) {
-    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
-    return EXIT_UNUSABLE;
-  }
   if (int status = UnlockContainer({options.keyGiven, options.key, options.keyFile, options.quiet},
                                    options.container, context)) {
     return status;

@@ -9,12 +9,12 @@ _kovessa() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
-      info|test|extract|pack) command=$word; break ;;
+      info|test|extract|pack|name-key) command=$word; break ;;
     esac
   done
 
   if [[ -z $command ]]; then
-    COMPREPLY=($(compgen -W "info test extract pack --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "info test extract pack name-key --help --version" -- "$cur"))
     return
   fi
 
@@ -38,7 +38,10 @@ _kovessa() {
     --key-length)
       COMPREPLY=($(compgen -W "$(echo {1..16})" -- "$cur"))
       return ;;
-    -k|--key|--name-key|--title)
+    --name-key)
+      COMPREPLY=($(compgen -W "auto" -- "$cur"))
+      return ;;
+    -k|--key|--title)
       return ;;
   esac
 
@@ -49,6 +52,7 @@ _kovessa() {
       test) options="-k --key --key-file --name-key -q --quiet --help" ;;
       extract) options="-o --output -k --key --key-file --overwrite --short-names --keep-list --name-key -q --quiet --help" ;;
       pack) options="-o --output -k --key --key-file --title --compress --no-compress --key-length --name-key --stub -q --quiet --help" ;;
+      name-key) options="-k --key --key-file --help" ;;
     esac
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return

@@ -3,6 +3,8 @@
 #include "platform/win32_windows.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/win32_text.h"
 #include "text/code_page.h"
@@ -13,19 +15,24 @@ namespace kovessa {
 int MappedWin32FileSystem::MapDrive(char letter, const std::string& nativeDirectory) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return 0;
-  if (!SetCurrentDirectoryW(Utf8Path(nativeDirectory).c_str())) return 0;
+  std::error_code error;
+  const std::wstring wide = std::filesystem::absolute(Utf8Path(nativeDirectory), error).wstring();
+  char base[260];  // a code page 932 path of at most 259 bytes
+  if (error || !win32_.FromWidePath(wide.c_str(), base, sizeof base, true)) return 0;
   drive_ = letter;
   directory_ = nativeDirectory;
   while (directory_.size() > 3 && (directory_.back() == '\\' || directory_.back() == '/')) directory_.pop_back();
+  base_ = base;
   return 1;
 }
 
 std::string MappedWin32FileSystem::ForWin32(const char* path) const {
   const Cp932Path resolved = ResolveCp932Path(current_, SplitCp932Path(path));
   if (resolved.drive == 0 || resolved.drive != drive_) return FormatCp932Path(resolved);
-  std::string relative = ".";
-  for (const std::string& name : resolved.names) relative += "\\" + name;
-  return relative;
+  // Split and joined again, so that a 0x5C second byte at the end of the base is no separator.
+  Cp932Path joined = SplitCp932Path(base_.c_str());
+  joined.names.insert(joined.names.end(), resolved.names.begin(), resolved.names.end());
+  return FormatCp932Path(joined);
 }
 
 int MappedWin32FileSystem::ToNativePath(const char* path, std::string& nativePath) const {
@@ -100,7 +107,7 @@ int MappedWin32FileSystem::Protect(const std::string& nativePath) {
 bool MappedWin32FileSystem::IsProtected(const char* path) const {
   std::wstring wide;
   std::pair<unsigned long, unsigned long long> identity;
-  if (protected_.empty() || !Cp932ToWide(ForWin32(path).c_str(), wide) || !Identity(wide, identity)) return false;
+  if (protected_.empty() || !win32_.ToWidePath(ForWin32(path).c_str(), wide) || !Identity(wide, identity)) return false;
   for (const auto& known : protected_) {
     if (known == identity) return true;
   }

@@ -1,9 +1,9 @@
 // The file seam of the command-line tool on Windows: the Win32 seam, with one drive letter
 // standing for a host directory whose name may hold any character (not only those of code page
-// 932), and a current directory of its own, as the tool's POSIX seam keeps them.
-//
-// MapDrive makes the directory the process's current directory; paths on the mapped drive then
-// reach the Win32 seam relative to it. Give the tool's other paths in full before mapping.
+// 932), and a current directory of its own, as the tool's POSIX seam keeps them. Paths on the
+// mapped drive reach the Win32 seam under the directory's code page 932 form, or under the alias
+// the Win32 seam gives a directory that code page 932 cannot name; the process's current
+// directory is never changed.
 #pragma once
 
 #include <string>
@@ -50,13 +50,14 @@ class MappedWin32FileSystem : public FileSystem {
   static bool Identity(const std::wstring& path, std::pair<unsigned long, unsigned long long>& identity);
   bool IsProtected(const char* path) const;
 
-  // The path as the Win32 seam takes it: on the mapped drive, relative to the process's current
-  // directory; any other path as it was resolved.
+  // The path as the Win32 seam takes it: on the mapped drive, under the directory's form for
+  // the Win32 seam; any other path as it was resolved.
   std::string ForWin32(const char* path) const;
 
   Win32FileSystem win32_;
   char drive_ = 0;
-  std::string directory_;  // UTF-8
+  std::string directory_;  // UTF-8, for messages
+  std::string base_;       // the directory as the Win32 seam takes it (code page 932, maybe an alias)
   Cp932Path current_;
   std::vector<std::pair<unsigned long, unsigned long long>> protected_;
   FileError refusal_ = FileError::None;  // a commit refused here, not by Windows

@@ -126,11 +126,32 @@ class Win32File : public File {
   HANDLE handle_;
 };
 
+bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+int LetterIndex(wchar_t c) { return (c >= L'a' ? c - L'a' : c - L'A'); }
+
+wchar_t FoldCase(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+// The length of `directory` when `path` lies in it (or is it), else 0: the same text up to the directory's end, in any
+// letter case of ASCII letters, followed by a separator or the end.
+std::size_t InsideDirectory(const std::wstring& directory, const wchar_t* path) {
+  const std::size_t length = directory.size();
+  for (std::size_t i = 0; i < length; ++i) {
+    if (path[i] == L'\0' || FoldCase(path[i]) != FoldCase(directory[i])) {
+      return 0;
+    }
+  }
+  if (directory.back() == L'\\') {
+    return length;
+  }
+  return path[length] == L'\0' || path[length] == L'\\' ? length : 0;
+}
+
 }  // namespace
 
 std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
   std::wstring wide;
-  if (!Cp932ToWide(path, wide) || wide.empty()) {
+  if (!ToWidePath(path, wide) || wide.empty()) {
     return nullptr;
   }
   DWORD access = GENERIC_READ;
@@ -172,12 +193,12 @@ std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
 
 int Win32FileSystem::Remove(const char* path) {
   std::wstring wide;
-  return Cp932ToWide(path, wide) && !wide.empty() && DeleteFileW(wide.c_str()) ? 1 : 0;
+  return ToWidePath(path, wide) && !wide.empty() && DeleteFileW(wide.c_str()) ? 1 : 0;
 }
 
 int Win32FileSystem::Exists(const char* path) {
   std::wstring wide;
-  if (!Cp932ToWide(path, wide) || wide.empty()) {
+  if (!ToWidePath(path, wide) || wide.empty()) {
     return 0;
   }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -186,7 +207,7 @@ int Win32FileSystem::Exists(const char* path) {
 
 int Win32FileSystem::DirectoryExists(const char* path) {
   std::wstring wide;
-  if (!Cp932ToWide(path, wide) || wide.empty()) {
+  if (!ToWidePath(path, wide) || wide.empty()) {
     return 0;
   }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -196,7 +217,7 @@ int Win32FileSystem::DirectoryExists(const char* path) {
 int Win32FileSystem::CopyNoReplace(const char* from, const char* to) {
   std::wstring wideFrom;
   std::wstring wideTo;
-  if (!Cp932ToWide(from, wideFrom) || !Cp932ToWide(to, wideTo) || wideFrom.empty() || wideTo.empty()) {
+  if (!ToWidePath(from, wideFrom) || !ToWidePath(to, wideTo) || wideFrom.empty() || wideTo.empty()) {
     return 0;
   }
   return CopyFileW(wideFrom.c_str(), wideTo.c_str(), TRUE) ? 1 : 0;
@@ -205,7 +226,7 @@ int Win32FileSystem::CopyNoReplace(const char* from, const char* to) {
 int Win32FileSystem::MoveNoReplace(const char* from, const char* to) {
   std::wstring wideFrom;
   std::wstring wideTo;
-  if (!Cp932ToWide(from, wideFrom) || !Cp932ToWide(to, wideTo) || wideFrom.empty() || wideTo.empty()) {
+  if (!ToWidePath(from, wideFrom) || !ToWidePath(to, wideTo) || wideFrom.empty() || wideTo.empty()) {
     return 0;
   }
   return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_COPY_ALLOWED) ? 1 : 0;
@@ -220,17 +241,110 @@ int Win32FileSystem::GetCurrentDirectory(char* buffer, std::size_t size) {
     }
     return 0;
   }
-  return WideToCp932(wide, buffer, size);
+  return FromWidePath(wide, buffer, size, true);
 }
 
 int Win32FileSystem::SetCurrentDirectory(const char* path) {
   std::wstring wide;
-  return Cp932ToWide(path, wide) && !wide.empty() && SetCurrentDirectoryW(wide.c_str()) ? 1 : 0;
+  return ToWidePath(path, wide) && !wide.empty() && SetCurrentDirectoryW(wide.c_str()) ? 1 : 0;
+}
+
+int Win32FileSystem::FromWidePath(const wchar_t* wide, char* buffer, std::size_t size, bool mayAlias) {
+  if (size == 0) {
+    return 0;
+  }
+  buffer[0] = '\0';
+  if (wide == nullptr || wide[0] == L'\0') {
+    return 1;
+  }
+  // Inside an aliased directory: the alias and the rest.
+  for (int i = 0; i < LETTERS; ++i) {
+    const std::wstring& directory = aliases_[i];
+    if (directory.empty()) {
+      continue;
+    }
+    const std::size_t inside = InsideDirectory(directory, wide);
+    if (inside == 0) {
+      continue;
+    }
+    const wchar_t* rest = wide + inside;
+    while (*rest == L'\\') {
+      ++rest;
+    }
+    if (size < 4) {
+      return 0;
+    }
+    buffer[0] = static_cast<char>('A' + i);
+    buffer[1] = ':';
+    buffer[2] = '\\';
+    if (WideToCp932(rest, buffer + 3, size - 3)) {
+      return 1;
+    }
+    buffer[0] = '\0';
+  }
+  // The path as it is, unless its drive letter is taken by an alias.
+  const bool aliasLetter = IsLetter(wide[0]) && wide[1] == L':' && !aliases_[LetterIndex(wide[0])].empty();
+  if (!aliasLetter && WideToCp932(wide, buffer, size)) {
+    return 1;
+  }
+  buffer[0] = '\0';
+  if (!mayAlias || size < 4) {
+    return 0;
+  }
+  // A new alias: the last letter that names no drive and no alias.
+  const DWORD drives = GetLogicalDrives();
+  for (int i = LETTERS - 1; i >= 0; --i) {
+    if ((drives & (1u << i)) != 0 || !aliases_[i].empty()) {
+      continue;
+    }
+    std::wstring directory = wide;
+    while (directory.size() > 3 && directory.back() == L'\\') {
+      directory.pop_back();
+    }
+    aliases_[i] = directory;
+    buffer[0] = static_cast<char>('A' + i);
+    buffer[1] = ':';
+    buffer[2] = '\\';
+    buffer[3] = '\0';
+    return 1;
+  }
+  return 0;
+}
+
+int Win32FileSystem::ToWidePath(const char* path, std::wstring& wide) const {
+  wide.clear();
+  if (path == nullptr) {
+    return 0;
+  }
+  const unsigned char first = static_cast<unsigned char>(path[0]);
+  const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+  if (letter && path[1] == ':') {
+    const std::wstring& directory = aliases_[LetterIndex(static_cast<wchar_t>(first))];
+    if (!directory.empty()) {
+      const char* rest = path + 2;
+      while (*rest == '\\' || *rest == '/') {
+        ++rest;
+      }
+      std::wstring wideRest;
+      if (!Cp932ToWide(rest, wideRest)) {
+        return 0;
+      }
+      wide = directory;
+      if (!wideRest.empty()) {
+        if (wide.back() != L'\\') {
+          wide.push_back(L'\\');
+        }
+        wide += wideRest;
+      }
+      return 1;
+    }
+  }
+  return Cp932ToWide(path, wide);
 }
 
 EntryKind Win32FileSystem::Inspect(const char* path) {
   std::wstring wide;
-  if (!Cp932ToWide(path, wide) || wide.empty()) {
+  if (!ToWidePath(path, wide) || wide.empty()) {
     return EntryKind::None;
   }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -245,7 +359,7 @@ EntryKind Win32FileSystem::Inspect(const char* path) {
 
 int Win32FileSystem::Reserve(const char* path) {
   std::wstring wide;
-  if (!Cp932ToWide(path, wide) || wide.empty()) {
+  if (!ToWidePath(path, wide) || wide.empty()) {
     lastError = FileError::BadName;
     return 0;
   }
@@ -264,7 +378,7 @@ std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory, ch
     TemporaryName((GetTickCount() * 2654435761u) ^ (GetCurrentProcessId() << 16) ^ ++counter, name);
     char joined[PATH_BUFFER_SIZE];
     std::wstring wide;
-    if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize || !Cp932ToWide(joined, wide)) {
+    if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize || !ToWidePath(joined, wide)) {
       lastError = FileError::NameTooLong;
       return nullptr;
     }
@@ -285,7 +399,7 @@ std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory, ch
 int Win32FileSystem::Commit(const char* temporary, const char* target) {
   std::wstring wideFrom;
   std::wstring wideTo;
-  if (!Cp932ToWide(temporary, wideFrom) || !Cp932ToWide(target, wideTo) || wideFrom.empty() || wideTo.empty()) {
+  if (!ToWidePath(temporary, wideFrom) || !ToWidePath(target, wideTo) || wideFrom.empty() || wideTo.empty()) {
     lastError = FileError::BadName;
     return 0;
   }
@@ -305,7 +419,7 @@ std::unique_ptr<File> Win32FileSystem::CreateScratch(const char* directory) {
     TemporaryName((GetTickCount() * 2246822519u) ^ (GetCurrentProcessId() << 12) ^ ++counter, name);
     char joined[PATH_BUFFER_SIZE];
     std::wstring wide;
-    if (!JoinPath(joined, directory, name) || !Cp932ToWide(joined, wide)) {
+    if (!JoinPath(joined, directory, name) || !ToWidePath(joined, wide)) {
       lastError = FileError::NameTooLong;
       return nullptr;
     }

@@ -4,19 +4,20 @@
 
 namespace kovessa {
 
-BroadcastReports::BroadcastReports()
-    : resetMessage_(RegisterWindowMessageW(L"RESET_MESSAGE")),
+BroadcastReports::BroadcastReports(unsigned tag)
+    : tag_(tag),
+      resetMessage_(RegisterWindowMessageW(L"RESET_MESSAGE")),
       addFileMessage_(RegisterWindowMessageW(L"ADDFILE_MESSAGE")),
       doneMessage_(RegisterWindowMessageW(L"DONE_MESSAGE")),
       conflictMessage_(RegisterWindowMessageW(L"FILE_NAME_CONFLICT")) {}
 
-void BroadcastReports::Reset() { PostMessageW(HWND_BROADCAST, resetMessage_, 0, 0); }
+void BroadcastReports::Reset() { PostMessageW(HWND_BROADCAST, resetMessage_, tag_, 0); }
 
 void BroadcastReports::AddFile(const char* name) { PostName(addFileMessage_, name); }
 
 void BroadcastReports::FileNameConflict(const char* name) { PostName(conflictMessage_, name); }
 
-void BroadcastReports::Done() { PostMessageW(HWND_BROADCAST, doneMessage_, 0, 0); }
+void BroadcastReports::Done() { PostMessageW(HWND_BROADCAST, doneMessage_, tag_, 0); }
 
 void BroadcastReports::PostName(unsigned message, const char* name) {
   // A name is at most 255 bytes, so at most 255 UTF-16 units.
@@ -27,7 +28,7 @@ void BroadcastReports::PostName(unsigned message, const char* name) {
   }
   const ATOM atom = GlobalAddAtomW(wide);
   if (atom != 0) {
-    PostMessageW(HWND_BROADCAST, message, 0, static_cast<LPARAM>(atom));
+    PostMessageW(HWND_BROADCAST, message, tag_, static_cast<LPARAM>(atom));
   }
 }
 

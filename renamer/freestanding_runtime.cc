@@ -61,6 +61,12 @@ char* strcpy(char* destination, const char* source) {
   return destination;
 }
 
+std::size_t wcslen(const wchar_t* text) {
+  std::size_t length = 0;
+  while (text[length] != L'\0') ++length;
+  return length;
+}
+
 void __cxa_pure_virtual() { ExitProcess(0); }
 
 }  // extern "C"
@@ -70,6 +76,7 @@ namespace std {
 [[noreturn]] void __throw_bad_alloc() { ExitProcess(0); }
 [[noreturn]] void __throw_length_error(const char*) { ExitProcess(0); }
 [[noreturn]] void __throw_logic_error(const char*) { ExitProcess(0); }
+[[noreturn]] void __throw_bad_array_new_length() { ExitProcess(0); }
 }  // namespace std
 
 void* operator new(std::size_t size) {

@@ -40,7 +40,8 @@ void RenameEntryFile(FileSystem& fileSystem, RenameReports& reports, RenameList&
 
 // Files that kept their short name (after a conflict, or because the rename mode never ran or
 // stopped early) are wiped under that name too: every written file is to go.
-void DeleteEntryFile(FileSystem& fileSystem, const RenameEntry& entry, const char* shortPath, const char* longPath) {
+void DeleteEntryFile(FileSystem& fileSystem, const RenameEntry& entry, const char* shortPath, const char* longPath,
+                     int (*wipe)(FileSystem&, const char*)) {
   const char* path = nullptr;
   const char* name = nullptr;
   if (entry.nameState == NAME_SAME || entry.nameState == NAME_SHORT) {
@@ -52,8 +53,50 @@ void DeleteEntryFile(FileSystem& fileSystem, const RenameEntry& entry, const cha
   }
   // The list and the program themselves are never wiped, whatever a damaged list says.
   if (path != nullptr && path[0] != '\0' && !IsReservedName(name)) {
-    RenamerWipeFile(fileSystem, path);
+    wipe(fileSystem, path);
   }
+}
+
+// Walks the list in `directory`: rename mode when `reports` is given, else delete mode with
+// `wipe`.
+int WalkRenameList(FileSystem& fileSystem, const char* directory, RenameReports* reports,
+                   int (*wipe)(FileSystem&, const char*)) {
+  char listPath[PATH_BUFFER_SIZE];
+  if (!JoinPath(listPath, directory, RENAME_LIST_NAME)) {
+    return 0;
+  }
+  auto file = fileSystem.Open(listPath, FileMode::ReadWriteExisting);
+  if (file == nullptr) {
+    return 0;
+  }
+  RenameList list;
+  if (!BeginRenameList(list, *file)) {
+    return 0;
+  }
+  if (reports != nullptr) {
+    reports->Reset();
+  }
+  RenameEntry entry;
+  while (ReadNextRenameEntry(list, entry)) {
+    // A path that would not fit stays empty: such a file cannot be copied or wiped.
+    char shortPath[PATH_BUFFER_SIZE];
+    char longPath[PATH_BUFFER_SIZE];
+    JoinPath(shortPath, directory, entry.shortName);
+    JoinPath(longPath, directory, entry.longName);
+    if (reports == nullptr) {
+      DeleteEntryFile(fileSystem, entry, shortPath, longPath, wipe);
+    } else {
+      RenameEntryFile(fileSystem, *reports, list, entry, shortPath, longPath);
+    }
+  }
+  file->Close();
+  if (list.damaged) {
+    return 0;
+  }
+  if (reports != nullptr) {
+    reports->Done();
+  }
+  return 1;
 }
 
 }  // namespace
@@ -86,45 +129,19 @@ int RenamerWipeFile(FileSystem& fileSystem, const char* path) {
   return fileSystem.Remove(path);
 }
 
+int WipeListedFiles(FileSystem& fileSystem, const char* directory, int (*wipe)(FileSystem&, const char*)) {
+  return WalkRenameList(fileSystem, directory, nullptr, wipe);
+}
+
 int RunRenameProgram(FileSystem& fileSystem, RenameReports& reports, const char* commandLine) {
   RenameCommand command;
-  char listPath[PATH_BUFFER_SIZE];
-  if (!ParseRenameCommandLine(fileSystem, commandLine, command) ||
-      !JoinPath(listPath, command.directory, RENAME_LIST_NAME)) {
+  if (!ParseRenameCommandLine(fileSystem, commandLine, command)) {
     return 0;
   }
-  auto file = fileSystem.Open(listPath, FileMode::ReadWriteExisting);
-  if (file == nullptr) {
-    return 0;
+  if (command.deleteMode) {
+    return WalkRenameList(fileSystem, command.directory, nullptr, RenamerWipeFile);
   }
-  RenameList list;
-  if (!BeginRenameList(list, *file)) {
-    return 0;
-  }
-  if (!command.deleteMode) {
-    reports.Reset();
-  }
-  RenameEntry entry;
-  while (ReadNextRenameEntry(list, entry)) {
-    // A path that would not fit stays empty: such a file cannot be copied or wiped.
-    char shortPath[PATH_BUFFER_SIZE];
-    char longPath[PATH_BUFFER_SIZE];
-    JoinPath(shortPath, command.directory, entry.shortName);
-    JoinPath(longPath, command.directory, entry.longName);
-    if (command.deleteMode) {
-      DeleteEntryFile(fileSystem, entry, shortPath, longPath);
-    } else {
-      RenameEntryFile(fileSystem, reports, list, entry, shortPath, longPath);
-    }
-  }
-  file->Close();
-  if (list.damaged) {
-    return 0;
-  }
-  if (!command.deleteMode) {
-    reports.Done();
-  }
-  return 1;
+  return WalkRenameList(fileSystem, command.directory, &reports, nullptr);
 }
 
 }  // namespace kovessa

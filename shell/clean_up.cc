@@ -7,7 +7,8 @@
 #include "longnames/path_join.h"
 #include "longnames/rename_list.h"
 #include "longnames/wipe.h"
-#include "platform/win32_text.h"
+#include "renamer/rename_program.h"
+#include "renamer/report_tag.h"
 #include "shell/pumping_wait.h"
 #include "shell/shell_state.h"
 
@@ -88,24 +89,41 @@ void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory
     return;
   }
   DWORD done = 0;
-  while (size - done > RENAME_PROGRAM_CHUNK) {
-    file->Write(data + done, RENAME_PROGRAM_CHUNK);
+  bool whole = true;
+  while (whole && size - done > RENAME_PROGRAM_CHUNK) {
+    whole = file->Write(data + done, RENAME_PROGRAM_CHUNK) == RENAME_PROGRAM_CHUNK;
     done += RENAME_PROGRAM_CHUNK;
   }
-  file->Write(data + done, size - done);
-  file->Close();
+  whole = whole && file->Write(data + done, size - done) == size - done;
+  whole = file->Close() && whole;
+  if (!whole) {
+    // A cut program is never started (a full disk).
+    fileSystem.Remove(path);
+    return;
+  }
 
   std::wstring program;
   std::wstring wideDirectory;
-  if (!Cp932ToWide(path, program) || !Cp932ToWide(directory, wideDirectory)) {
+  if (!fileSystem.ToWidePath(path, program) || !fileSystem.ToWidePath(directory, wideDirectory)) {
     return;
   }
   // Set before the start: the first report may be dispatched while the program is being
   // started.
+  mainWindow.renameTag = RenameReportTag(reinterpret_cast<const std::uint16_t*>(wideDirectory.c_str()),
+                                         wideDirectory.size());
   mainWindow.renamePending = 1;
-  const auto started = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(window, L"open", program.c_str(), wideDirectory.c_str(), wideDirectory.c_str(), SW_SHOWNORMAL));
-  if (started <= 32) {
+  SHELLEXECUTEINFOW execute = {};
+  execute.cbSize = sizeof execute;
+  execute.fMask = SEE_MASK_FLAG_NO_UI;
+  execute.hwnd = window;
+  execute.lpVerb = L"open";
+  execute.lpFile = program.c_str();
+  execute.lpParameters = wideDirectory.c_str();
+  execute.lpDirectory = wideDirectory.c_str();
+  execute.nShow = SW_SHOWNORMAL;
+  if (ShellExecuteExW(&execute)) {
+    mainWindow.renameProgramStarted = 1;
+  } else {
     mainWindow.renamePending = 0;
   }
 }
@@ -117,8 +135,9 @@ void DeleteWrittenFiles(HWND window) {
     std::wstring wideProgram;
     std::wstring wideDirectory;
     HANDLE process = nullptr;
-    if (JoinPath(program, directory, RENAME_PROGRAM_NAME) && Cp932ToWide(program, wideProgram) &&
-        Cp932ToWide(directory, wideDirectory)) {
+    bool started = false;
+    if (mainWindow.renameProgramStarted && JoinPath(program, directory, RENAME_PROGRAM_NAME) &&
+        fileSystem.ToWidePath(program, wideProgram) && fileSystem.ToWidePath(directory, wideDirectory)) {
       const std::wstring parameters = wideDirectory + L" -d";
       SHELLEXECUTEINFOW execute = {};
       execute.cbSize = sizeof execute;
@@ -130,8 +149,15 @@ void DeleteWrittenFiles(HWND window) {
       execute.lpDirectory = wideDirectory.c_str();
       execute.nShow = SW_SHOWNORMAL;
       if (ShellExecuteExW(&execute)) {
+        started = true;
         process = execute.hProcess;
       }
+    }
+    if (!started) {
+      // No rename program to do it (it could not be written or started): the window wipes
+      // the files of the rename list itself, so Yes always wipes what was written.
+      WipeListedFiles(fileSystem, directory, WipeFile);
+      return;
     }
     PumpingWait(static_cast<short>(FIXED_DELETE_WAIT));
     if (process != nullptr) {
@@ -152,7 +178,7 @@ void DeleteWrittenFiles(HWND window) {
     wchar_t wide[PATH_BUFFER_SIZE];
     SendMessageW(mainWindow.fileList, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
     char path[PATH_BUFFER_SIZE];
-    if (WideToCp932(wide, path, sizeof path)) {
+    if (fileSystem.FromWidePath(wide, path, sizeof path, false)) {
       WipeFile(fileSystem, path);
     }
   }

@@ -9,6 +9,7 @@
 #include "longnames/path_join.h"
 #include "platform/win32_text.h"
 #include "resources/resource_ids.h"
+#include "shell/main_window.h"
 #include "shell/pictures.h"
 #include "shell/shell_state.h"
 #include "shell/string_message_box.h"
@@ -21,9 +22,10 @@ constexpr std::size_t CAPTION_BUFFER_SIZE = 128;
 constexpr int TEMPLATE_CAPTION_LIMIT = 64;
 constexpr std::size_t PATH_SIZE = 260;
 
-// Kept from one use of the directory dialog to the next.
-char pathBuffer[PATH_SIZE];
-char savedDirectory[PATH_SIZE];
+// Kept from one use of the directory dialog to the next. The dialog works in UTF-16 throughout,
+// so it lists and navigates directories whose names code page 932 cannot hold.
+wchar_t pathBuffer[PATH_SIZE];
+wchar_t savedDirectory[PATH_SIZE];
 
 void AppendText(char* buffer, std::size_t size, const char* text) {
   std::size_t end = std::strlen(buffer);
@@ -33,30 +35,47 @@ void AppendText(char* buffer, std::size_t size, const char* text) {
   buffer[end] = '\0';
 }
 
-void GetItemCp932(HWND dialog, int id, char* buffer, std::size_t size) {
-  wchar_t wide[PATH_SIZE * 2];
-  GetDlgItemTextW(dialog, id, wide, static_cast<int>(sizeof wide / sizeof wide[0]));
-  WideToCp932(wide, buffer, size);
-}
-
-void SetItemCp932(HWND dialog, int id, const char* text) {
-  SetDlgItemTextW(dialog, id, Cp932ToWideLenient(text).c_str());
-}
-
-// DlgDirListW over a code page 932 path pattern, which it changes as the W call does.
-int DirectoryList(HWND dialog, char* pattern, int listId, int pathId, UINT kinds) {
-  wchar_t wide[PATH_SIZE];
-  const std::wstring converted = Cp932ToWideLenient(pattern);
-  lstrcpynW(wide, converted.c_str(), static_cast<int>(PATH_SIZE));
-  const int listed = DlgDirListW(dialog, wide, listId, pathId, kinds);
-  WideToCp932(wide, pattern, PATH_SIZE);
-  return listed;
-}
-
-void CurrentDirectory(char* buffer) {
-  if (!fileSystem.GetCurrentDirectory(buffer, PATH_SIZE)) {
-    buffer[0] = '\0';
+void CurrentDirectory(wchar_t* buffer) {
+  const DWORD length = GetCurrentDirectoryW(PATH_SIZE, buffer);
+  if (length == 0 || length >= PATH_SIZE) {
+    buffer[0] = L'\0';
   }
+}
+
+// Reads the key field into the key buffer: the first 16 bytes of its code page 932 form, cut
+// between characters, and a zero. A character among them that code page 932 cannot hold makes
+// a key of no container: the result is then 0. Every copy of the typed text is cleared.
+int ReadKey(HWND dialog, char* key) {
+  wchar_t typed[MAX_KEY_LENGTH * 2 + 2];
+  GetDlgItemTextW(dialog, IDC_KEY, typed, static_cast<int>(sizeof typed / sizeof typed[0]));
+  std::size_t length = 0;
+  int holdable = 1;
+  for (std::size_t i = 0; typed[i] != L'\0';) {
+    wchar_t character[3] = {typed[i], L'\0', L'\0'};
+    const bool pair = typed[i] >= 0xD800 && typed[i] <= 0xDBFF && typed[i + 1] != L'\0';
+    if (pair) {
+      character[1] = typed[i + 1];
+    }
+    i += pair ? 2 : 1;
+    char bytes[8];
+    if (!SecretWideToCp932(character, bytes, sizeof bytes)) {
+      length = 0;
+      holdable = 0;
+      break;
+    }
+    const std::size_t size = std::strlen(bytes);
+    SecureZeroMemory(character, sizeof character);
+    if (length + size > MAX_KEY_LENGTH) {
+      SecureZeroMemory(bytes, sizeof bytes);
+      break;
+    }
+    std::memcpy(key + length, bytes, size);
+    length += size;
+    SecureZeroMemory(bytes, sizeof bytes);
+  }
+  key[length] = '\0';
+  SecureZeroMemory(typed, sizeof typed);
+  return holdable;
 }
 
 INT_PTR CALLBACK UnlockProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -77,18 +96,17 @@ INT_PTR CALLBACK UnlockProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
       return FALSE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
-        char typed[PATH_SIZE];
-        GetItemCp932(dialog, IDC_KEY, typed, sizeof typed);
         char* key = mainWindow.keyBuffer;
-        std::size_t length = 0;
-        while (length < MAX_KEY_LENGTH && typed[length] != '\0') {
-          key[length] = typed[length];
-          ++length;
+        KeyVerdict verdict = KeyVerdict::Rejected;
+        if (ReadKey(dialog, key)) {
+          PadKey(key);
+          verdict = CheckKey(reinterpret_cast<const std::uint8_t*>(key), container);
         }
-        key[length] = '\0';
-        SecureZeroMemory(typed, sizeof typed);
-        PadKey(key);
-        if (CheckKey(reinterpret_cast<const std::uint8_t*>(key), container) == KeyVerdict::Accepted) {
+        // The cipher is keyed now; the typed key and the deciphered check block (the key
+        // itself when it was right) are needed no longer.
+        SecureZeroMemory(key, KEY_BUFFER_BYTES);
+        SecureZeroMemory(container.checkBlock, sizeof container.checkBlock);
+        if (verdict == KeyVerdict::Accepted) {
           EndDialog(dialog, UNLOCK_ACCEPTED);
         } else {
           StringMessageBox(dialog, IDS_WRONG_KEY, IDS_BAD_KEY, MB_ICONHAND);
@@ -109,25 +127,26 @@ INT_PTR CALLBACK DirectoryProcedure(HWND dialog, UINT message, WPARAM wParam, LP
   switch (message) {
     case WM_INITDIALOG:
       CurrentDirectory(pathBuffer);
-      DirectoryList(dialog, pathBuffer, IDC_DIRLIST, IDC_PATH, DDL_EXCLUSIVE | DDL_DIRECTORY);
-      DirectoryList(dialog, pathBuffer, IDC_DRIVELIST, IDC_PATH, DDL_EXCLUSIVE | DDL_DRIVES);
+      DlgDirListW(dialog, pathBuffer, IDC_DIRLIST, IDC_PATH, DDL_EXCLUSIVE | DDL_DIRECTORY);
+      DlgDirListW(dialog, pathBuffer, IDC_DRIVELIST, IDC_PATH, DDL_EXCLUSIVE | DDL_DRIVES);
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
       const int code = HIWORD(wParam);
       if ((id == IDC_DIRLIST || id == IDC_DRIVELIST) && code == LBN_SELCHANGE) {
-        wchar_t selected[PATH_SIZE];
-        DlgDirSelectExW(dialog, selected, static_cast<int>(PATH_SIZE), id);
-        WideToCp932(selected, pathBuffer, sizeof pathBuffer);
-        SetItemCp932(dialog, IDC_PATH, pathBuffer);
-        DirectoryList(dialog, pathBuffer, IDC_DIRLIST, IDC_PATH, DDL_EXCLUSIVE | DDL_DIRECTORY);
+        DlgDirSelectExW(dialog, pathBuffer, static_cast<int>(PATH_SIZE), id);
+        SetDlgItemTextW(dialog, IDC_PATH, pathBuffer);
+        DlgDirListW(dialog, pathBuffer, IDC_DIRLIST, IDC_PATH, DDL_EXCLUSIVE | DDL_DIRECTORY);
       } else if (id == IDOK) {
         CurrentDirectory(savedDirectory);
-        GetItemCp932(dialog, IDC_PATH, pathBuffer, sizeof pathBuffer);
-        const int changed = fileSystem.SetCurrentDirectory(pathBuffer);
-        fileSystem.SetCurrentDirectory(savedDirectory);
-        if (changed) {
-          std::memcpy(mainWindow.targetDirectory, pathBuffer, PATH_SIZE);
+        GetDlgItemTextW(dialog, IDC_PATH, pathBuffer, static_cast<int>(PATH_SIZE));
+        const BOOL changed = pathBuffer[0] != L'\0' && SetCurrentDirectoryW(pathBuffer);
+        if (savedDirectory[0] != L'\0') {
+          SetCurrentDirectoryW(savedDirectory);
+        }
+        // Stored absolute; where it cannot be stored at all, it is refused like a directory
+        // that does not exist, never replaced by another.
+        if (changed && StoreTargetDirectory(pathBuffer)) {
           EndDialog(dialog, 1);
         } else {
           StringMessageBox(dialog, IDS_BAD_DIRECTORY, IDS_WARNING_TITLE, MB_ICONHAND);
@@ -182,10 +201,9 @@ int LaunchDirectorySelector(HWND window) {
   if (queried != ERROR_SUCCESS) {
     return 0;
   }
-  char program[PATH_SIZE];
-  WideToCp932(wide, program, sizeof program);
-  std::wstring path;
-  if (!Cp932ToWide(program, path) || path.empty()) {
+  std::wstring path(wide, static_cast<std::size_t>(size > 0 ? size / sizeof(wchar_t) : 0));
+  path.resize(lstrlenW(path.c_str()));
+  if (path.empty()) {
     return 0;
   }
   // The selector starts in the directory that holds it (a program file is no working

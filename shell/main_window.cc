@@ -57,8 +57,9 @@ void OnCreate(HWND window) {
 
 void OnDestroy(HWND window) {
   MainWindowState& state = mainWindow;
-  // A report that comes only now has no window left to complete.
+  // A report or a selector's answer that comes only now has no window left to complete.
   state.renamePending = 0;
+  state.selectorPending = 0;
   if (state.filesExtracted &&
       StringMessageBox(window, IDS_CONFIRM_DELETE, IDS_DELETE_TITLE, MB_ICONQUESTION | MB_YESNO) == IDYES) {
     DeleteWrittenFiles(window);
@@ -94,6 +95,7 @@ void UnlockCommand(HWND window) {
   }
   if (UnlockDialog(window, container.title) != UNLOCK_ACCEPTED) {
     CloseBlock(container);
+    WipeContainerKey(container);
     return;
   }
   // Set before the start: the answer may come while the selector is being started.
@@ -106,26 +108,25 @@ void UnlockCommand(HWND window) {
     RunExtraction(window);
   } else {
     CloseBlock(container);
+    WipeContainerKey(container);
   }
 }
 
-// The selector's answer: lParam's low word is a global atom naming the directory.
+// The selector's answer: lParam's low word is a global atom naming the directory. An answer
+// that nobody waits for (none asked, or the window is exiting) is left alone, its atom too: it
+// may be meant for another instance.
 void OnDirSelMessage(HWND window, LPARAM lParam) {
   MainWindowState& state = mainWindow;
+  if (exiting || !state.selectorPending || container.blockHandle == 0) {
+    return;
+  }
   const ATOM atom = LOWORD(lParam);
   wchar_t name[TARGET_DIRECTORY_SIZE];
   const UINT read = GlobalGetAtomNameW(atom, name, TARGET_DIRECTORY_SIZE);
-  if (!state.selectorPending || container.blockHandle == 0) {
-    // Not waited for: the atom is taken out of the table and nothing else happens.
-    if (read != 0) {
-      GlobalDeleteAtom(atom);
-    }
-    return;
-  }
   state.selectorPending = 0;
   if (read != 0) {
     GlobalDeleteAtom(atom);
-    if (WideToCp932(name, state.targetDirectory, TARGET_DIRECTORY_SIZE)) {
+    if (StoreTargetDirectory(name)) {
       RunExtraction(window);
       return;
     }
@@ -134,6 +135,7 @@ void OnDirSelMessage(HWND window, LPARAM lParam) {
     RunExtraction(window);
   } else {
     CloseBlock(container);
+    WipeContainerKey(container);
   }
 }
 
@@ -157,14 +159,12 @@ void OpenListedFile(HWND window) {
   if (length < 0 || length >= TARGET_DIRECTORY_SIZE) {
     return;
   }
-  wchar_t wide[TARGET_DIRECTORY_SIZE];
-  SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide));
-  char path[TARGET_DIRECTORY_SIZE];
-  WideToCp932(wide, path, sizeof path);
-  const std::wstring widePath = Cp932ToWideLenient(path);
-  const std::wstring directory = Cp932ToWideLenient(mainWindow.targetDirectory);
-  ShellExecuteW(window, L"open", widePath.c_str(), nullptr, directory.empty() ? nullptr : directory.c_str(),
-                SW_SHOWNORMAL);
+  // The entry is shown as it lies on disk (a full path, or a bare name in the target directory).
+  wchar_t path[TARGET_DIRECTORY_SIZE];
+  SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(path));
+  std::wstring directory;
+  fileSystem.ToWidePath(mainWindow.targetDirectory, directory);
+  ShellExecuteW(window, L"open", path, nullptr, directory.empty() ? nullptr : directory.c_str(), SW_SHOWNORMAL);
 }
 
 void OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -234,13 +234,21 @@ void RunExtraction(HWND window) {
   InvalidateRect(window, nullptr, FALSE);
 
   MainWindowUser user(window);
-  const int extracted = ExtractAll(container, *state.blocks, fileSystem, user, state.targetDirectory);
+  ExtractionSummary summary;
+  const int extracted = ExtractAll(container, *state.blocks, fileSystem, user, state.targetDirectory, &summary);
   SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+  state.extractionComplete = extracted;
   if (!extracted) {
     StringMessageBox(window, IDS_WRITE_FAILED, IDS_WARNING_TITLE, MB_ICONEXCLAMATION);
-    DestroyWindow(state.fileList);
-    state.fileList = nullptr;
-    InvalidateRect(window, nullptr, FALSE);
+    if (summary.written == 0) {
+      DestroyWindow(state.fileList);
+      state.fileList = nullptr;
+      InvalidateRect(window, nullptr, FALSE);
+    } else if (state.win32Host) {
+      // The files written before the failure stay listed, get their long names and are covered
+      // by the delete question at exit like those of a whole extraction.
+      InstallRenameProgram(window, state.appInstance, state.targetDirectory);
+    }
   } else if (state.win32Host) {
     InstallRenameProgram(window, state.appInstance, state.targetDirectory);
   } else {
@@ -249,6 +257,24 @@ void RunExtraction(HWND window) {
     DrawMenuBar(window);
   }
   CloseBlock(container);
+  // The next unlock keys the cipher afresh.
+  WipeContainerKey(container);
+}
+
+int StoreTargetDirectory(const wchar_t* directory) {
+  // Absolute, so that the rename program, the wipe and the clean-up all act on the directory
+  // chosen, whatever the current directory is later.
+  wchar_t full[MAX_PATH + 1];
+  const DWORD length = GetFullPathNameW(directory, MAX_PATH + 1, full, nullptr);
+  if (length == 0 || length > MAX_PATH) {
+    return 0;
+  }
+  char stored[TARGET_DIRECTORY_SIZE];
+  if (!fileSystem.FromWidePath(full, stored, sizeof stored, true)) {
+    return 0;
+  }
+  std::memcpy(mainWindow.targetDirectory, stored, sizeof stored);
+  return 1;
 }
 
 LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -269,7 +295,7 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       return OnRenameConflict(window, message, wParam, lParam);
     }
     if (message == state.doneMessage) {
-      return OnRenameDone(window);
+      return OnRenameDone(window, wParam);
     }
   }
 #ifdef KOVESSA_TEST_HOOKS
@@ -278,6 +304,13 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
   static const UINT unlockStateQuery = RegisterWindowMessageW(L"KovessaTestUnlockState");
   if (message == unlockStateQuery) {
     return static_cast<LRESULT>(GetMenuState(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND));
+  }
+  // The driver posts this behind other messages and waits until its atom is gone: then the
+  // window has handled everything posted before it.
+  static const UINT syncMessage = RegisterWindowMessageW(L"KovessaTestSync");
+  if (message == syncMessage) {
+    GlobalDeleteAtom(LOWORD(lParam));
+    return 0;
   }
 #endif
   switch (message) {
@@ -302,8 +335,8 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       PostMessageW(window, WM_COMMAND, mainWindow.filesExtracted ? IDM_ABOUT : IDM_UNLOCK, 0);
       return 0;
     case WM_ADDPATH: {
-      if (state.fileList != nullptr) {
-        const std::wstring path = Cp932ToWideLenient(reinterpret_cast<const char*>(lParam));
+      std::wstring path;
+      if (state.fileList != nullptr && fileSystem.ToWidePath(reinterpret_cast<const char*>(lParam), path)) {
         SendMessageW(state.fileList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
       }
       return 0;

@@ -15,6 +15,12 @@ HWND CreateMainWindow(HINSTANCE instance);
 
 LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Stores `directory` (UTF-16, absolute or relative to the current directory) as targetDirectory:
+// made absolute, in the code page 932 form the file seam gives for it (an alias where code page
+// 932 cannot hold it). Returns 1, or 0 when it cannot be stored; targetDirectory is then
+// unchanged.
+int StoreTargetDirectory(const wchar_t* directory);
+
 // The closing step of the unlock command: "BLOCK0" is open and targetDirectory is set.
 void RunExtraction(HWND window);
 
@@ -23,6 +29,6 @@ void RunExtraction(HWND window);
 LRESULT OnRenameReset(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT OnRenameAddFile(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT OnRenameConflict(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT OnRenameDone(HWND window);
+LRESULT OnRenameDone(HWND window, WPARAM wParam);
 
 }  // namespace kovessa

@@ -1,7 +1,8 @@
 // The rename program's reports, as the main window receives them. Each report names a file by
 // a global atom, which the receiver reads and deletes. The reports are broadcast, so a window
 // that is not waiting for its own rename program leaves them, and their atoms, alone: they
-// belong to another instance.
+// belong to another instance. A report is this window's when its tag (wParam) is that of the
+// directory given to the rename program this window started.
 #include <string>
 
 #include "resources/resource_ids.h"
@@ -26,24 +27,26 @@ void AddAtomName(LPARAM lParam) {
   GlobalDeleteAtom(atom);
 }
 
+bool OwnReport(WPARAM wParam) { return mainWindow.renamePending && wParam == mainWindow.renameTag; }
+
 }  // namespace
 
 LRESULT OnRenameReset(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (mainWindow.renamePending && mainWindow.fileList != nullptr) {
+  if (OwnReport(wParam) && mainWindow.fileList != nullptr) {
     SendMessageW(mainWindow.fileList, LB_RESETCONTENT, 0, 0);
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT OnRenameAddFile(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (mainWindow.renamePending) {
+  if (OwnReport(wParam)) {
     AddAtomName(lParam);
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT OnRenameConflict(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!mainWindow.renamePending) {
+  if (!OwnReport(wParam)) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
   AddAtomName(lParam);
@@ -54,13 +57,18 @@ LRESULT OnRenameConflict(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT OnRenameDone(HWND window) {
-  if (!mainWindow.renamePending) {
+LRESULT OnRenameDone(HWND window, WPARAM wParam) {
+  if (!OwnReport(wParam)) {
     return 0;
   }
   // Cleared before the box: its message loop may meet further reports, which are no longer
   // this window's.
   mainWindow.renamePending = 0;
+  if (!mainWindow.extractionComplete) {
+    // The files of a partial extraction have their names; the unlock command stays available.
+    CloseBlock(container);
+    return 0;
+  }
   StringMessageBox(window, IDS_DONE, IDS_DONE_TITLE, MB_ICONINFORMATION);
   EnableMenuItem(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
   DrawMenuBar(window);

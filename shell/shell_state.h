@@ -34,6 +34,15 @@ struct MainWindowState {
   // before the start until "DONE_MESSAGE" (or the window's end). The reports go to every
   // top-level window, so only then are they this window's own.
   int renamePending = 0;
+  // The tag the rename program started by this window puts into its reports (wParam): they go
+  // to every top-level window, and a window acts only on those of its own program.
+  WPARAM renameTag = 0;
+  // Set once this run's rename program was written and started: at exit its delete mode wipes
+  // the files. Without it the window wipes the files of the rename list itself.
+  int renameProgramStarted = 0;
+  // 1 when the last extraction handled every file; a rename program's completion after a
+  // partial extraction neither says that all files were deciphered nor ends the unlock.
+  int extractionComplete = 0;
   Win32BlockSource* blocks = nullptr;  // the module's own "ZEFAFILE" resources
 
   // Registered message numbers, in the order they are registered.

@@ -1,5 +1,8 @@
 #include "shell/window_user.h"
 
+#include <string>
+
+#include "platform/win32_text.h"
 #include "resources/resource_ids.h"
 #include "shell/shell_state.h"
 #include "shell/string_message_box.h"
@@ -10,14 +13,16 @@ int MainWindowUser::ConfirmOverwrite(const char* path) {
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
   char text[OVERWRITE_TEXT_SIZE];
   char caption[STRING_BUFFER_SIZE];
-  const int length = LoadCp932String(instance, IDS_OVERWRITE, text, sizeof text);
-  std::size_t end = static_cast<std::size_t>(length);
-  for (const char* p = path; *p != '\0' && end + 1 < sizeof text; ++p) {
-    text[end++] = *p;
-  }
-  text[end] = '\0';
+  LoadCp932String(instance, IDS_OVERWRITE, text, sizeof text);
   LoadCp932String(instance, IDS_OVERWRITE_TITLE, caption, sizeof caption);
-  return Cp932MessageBox(window_, text, caption, MB_YESNO | MB_ICONQUESTION) == IDNO ? 0 : 1;
+  // The path as it lies on disk (an aliased directory shown by its own name), behind the text.
+  std::wstring widePath;
+  if (!fileSystem.ToWidePath(path, widePath)) {
+    widePath = Cp932ToWideLenient(path);
+  }
+  const std::wstring wideText = Cp932ToWideLenient(text) + widePath;
+  const std::wstring wideCaption = Cp932ToWideLenient(caption);
+  return MessageBoxW(window_, wideText.c_str(), wideCaption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDNO ? 0 : 1;
 }
 
 void MainWindowUser::ReportWrittenFile(const char* path) {

@@ -51,8 +51,8 @@ fi
 echo "-- manual page and completion"
 warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/kovessa.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
-for command in info test extract pack; do
-  zcat "$prefix/share/man/man1/kovessa.1.gz" | grep -q "^\.BI\? $command\b" || fail "the manual lacks $command"
+for command in info test extract pack name-key; do
+  zcat "$prefix/share/man/man1/kovessa.1.gz" | grep -q "^\.BI\? ${command//-/\\\\-}\b" || fail "the manual lacks $command"
 done
 completions() {  # completions WORD... : what the completion offers for the last word
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _kovessa; printf "%s\n" "${COMPREPLY[@]}"' \

@@ -21,6 +21,7 @@
 #include "container/block_stream.h"
 #include "container/container_context.h"
 #include "creator/container_writer.h"
+#include "tests/cli/container_forms.h"
 #include "tests/cli/tool_run.h"
 #include "tests/executable/executable_builder.h"
 
@@ -82,31 +83,7 @@ ContainerRecipe Recipe(std::vector<ContainerFile> files, std::uint16_t flags = 0
   return recipe;
 }
 
-// The container as each kind of source: a raw stream, a folder of blocks, PE32, PE32+, NE.
-std::vector<fs::path> WriteEveryForm(const ContainerRecipe& recipe, const fs::path& folder) {
-  const std::vector<std::uint8_t> stream = WriteContainerStream(recipe);
-  const auto blocks = CutIntoBlocks(stream);
-  std::vector<fs::path> forms;
-  WriteAll(folder / "container.kvs", stream);
-  forms.push_back(folder / "container.kvs");
-  fs::create_directories(folder / "blocks");
-  std::vector<testing::TestResource> resources;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    char name[16];
-    FormatBlockName(static_cast<std::uint32_t>(i), name);
-    WriteAll(folder / "blocks" / name, blocks[i]);
-    resources.push_back({testing::Named("ZEFAFILE"), testing::Named(name), 0x411, blocks[i]});
-  }
-  forms.push_back(folder / "blocks");
-  resources.push_back({testing::Numbered(6), testing::Numbered(1), 0, Bytes("a decoy string table")});
-  WriteAll(folder / "container32.exe", testing::BuildPe(resources, false).bytes);
-  forms.push_back(folder / "container32.exe");
-  WriteAll(folder / "container64.exe", testing::BuildPe(resources, true).bytes);
-  forms.push_back(folder / "container64.exe");
-  WriteAll(folder / "container16.exe", testing::BuildNe(resources, 4).bytes);
-  forms.push_back(folder / "container16.exe");
-  return forms;
-}
+using testing::WriteEveryForm;
 
 TEST_F(CliTest, EverySourceKindGivesTheSameFiles) {
   const ContainerRecipe recipe = Recipe({{"Annual report 1998.doc", Noise(3 * BLOCK_SPAN + 12345, 1)},

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -206,6 +207,52 @@ TEST_F(HostileInputTest, BlocksThatShareTheirBytesAreRefused) {
     EXPECT_TRUE(!fs::exists(Path(out) / "big.bin") || fs::file_size(Path(out) / "big.bin") < 2 * BLOCK_SPAN)
         << c.container;
   }
+}
+
+TEST_F(HostileInputTest, KeyFilesGiveTheirFirstLineOnlyAndAreBounded) {
+  WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"a.txt", Bytes("alpha")}, {"b.txt", Bytes("beta")}})));
+  const std::string extract = "extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path("out")) + " ";
+  WriteAll(Path("empty-line"), Bytes("\r\nmore"));
+  WriteAll(Path("long-line"), Bytes(std::string(2000, 'k') + "\n"));
+  fs::create_directories(Path("folder"));
+  struct Case {
+    const char* what;
+    std::string options;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"an empty first line", "--key-file " + Quoted(Path("empty-line")), 2, "the key is empty"},
+      {"an empty key option", "-k ''", 2, "the key is empty"},
+      {"endless zeros", "--key-file /dev/zero", 2, "longer than 1024 bytes"},
+      {"a line longer than 1 KiB", "--key-file " + Quoted(Path("long-line")), 2, "longer than 1024 bytes"},
+      {"a folder", "--key-file " + Quoted(Path("folder")), 2, "a folder"},
+      {"no such file", "--key-file " + Quoted(Path("missing")), 2, "no such file"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Kovessa(extract + c.options);
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err.find("wrong key"), std::string::npos) << c.what;
+  }
+
+  // Standard input as the key file leaves the lines after the key for the questions: both files
+  // exist now, the first answer keeps a.txt, the second overwrites b.txt.
+  ASSERT_EQ(Kovessa(extract + "-k 'correct horse'").status, 0);
+  WriteAll(Path("out") / "a.txt", Bytes("mine"));
+  WriteAll(Path("out") / "b.txt", Bytes("mine"));
+  ToolRun asked = Kovessa(extract + "--key-file /dev/stdin --overwrite ask", "correct horse\nn\ny\n");
+  EXPECT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(ReadAll(Path("out") / "a.txt"), "mine");
+  EXPECT_EQ(ReadAll(Path("out") / "b.txt"), "beta");
+
+  // A FIFO is read once somebody writes into it.
+  ASSERT_EQ(mkfifo(Path("key-fifo").c_str(), 0600), 0);
+  const std::string writer = "(sleep 1; printf 'correct horse\\n' > " + Quoted(Path("key-fifo")) + ") &";
+  ASSERT_EQ(std::system(writer.c_str()), 0);
+  ToolRun fifo = Kovessa(extract + "--key-file " + Quoted(Path("key-fifo")) + " --overwrite yes");
+  EXPECT_EQ(fifo.status, 0) << fifo.err;
+  EXPECT_EQ(ReadAll(Path("out") / "a.txt"), "alpha");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "container/container_context.h"
 #include "creator/container_writer.h"
+#include "tests/cli/test_files.h"
 #include "tests/cli/tool_run.h"
 #include "tests/executable/executable_builder.h"
 
@@ -18,14 +19,9 @@ namespace kovessa {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::WriteAll;
 using nlohmann::json;
-
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 class InfoJsonTest : public ::testing::Test {
  protected:

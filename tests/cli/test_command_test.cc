@@ -13,26 +13,16 @@
 
 #include "container/container_context.h"
 #include "creator/container_writer.h"
+#include "tests/cli/test_files.h"
 #include "tests/cli/tool_run.h"
 
 namespace kovessa {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::vector<std::uint8_t> Noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> bytes(size);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-  return bytes;
-}
-
-void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::Bytes;
+using testing::WriteAll;
+using testing::Noise;
 
 std::vector<std::string> Listing(const fs::path& folder) {
   std::vector<std::string> names;

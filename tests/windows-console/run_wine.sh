@@ -84,6 +84,15 @@ elif [ -f "$build/windows/Kovessa.exe" ]; then
   fail "pack under Wine failed"
 fi
 
+# The key typed at Wine's console (a pseudo-terminal here): accepted, and never echoed.
+if command -v script >/dev/null; then
+  (sleep 3; printf '%s\r' "$key") | timeout 60 script -qfec "wine '$windows' test '$build/sample'" /dev/null \
+    | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d ' \r' >typed.out || true
+  # Wine's console draws blanks as cursor moves: compare without them.
+  grep -q "1filegood" typed.out || fail "a key typed at the console was not taken: $(head -c 300 typed.out)"
+  ! grep -qF "${key// /}" typed.out || fail "the key typed at the console was echoed"
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "kovessa.exe under Wine: $failures failures" >&2
   exit 1

@@ -7,7 +7,7 @@
 set -euo pipefail
 objdump=$1
 exe=$2
-allowed=" ${3:-KERNEL32.dll USER32.dll GDI32.dll SHELL32.dll ADVAPI32.dll msvcrt.dll} "
+allowed=" ${3:-KERNEL32.dll USER32.dll GDI32.dll SHELL32.dll ADVAPI32.dll ole32.dll msvcrt.dll} "
 version=${4:-}
 headers=$("$objdump" -p "$exe")
 grep -q 'file format pei-i386' <<<"$headers" || { echo "$exe: not pei-i386"; exit 1; }

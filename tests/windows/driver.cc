@@ -24,7 +24,13 @@
 //   menu-unlock enabled|grayed  the state of the unlock command (test builds of the program)
 //   post-dirsel TEXT          post "DirSelMessage" with an atom of TEXT to the main window
 //   post-rename KIND [TEXT]   post a report of the rename program: reset, addfile TEXT,
-//                             conflict TEXT or done (with an atom of TEXT)
+//                             conflict TEXT or done (with an atom of TEXT), tagged as set
+//   rename-tag DIRECTORY      tag the reports posted from now on as those of a rename program
+//                             started for DIRECTORY ("-" for no tag)
+//   sync                      wait until the main window has handled what was posted before
+//                             (test builds of the program)
+//   pick ID TEXT              select the entry TEXT of list box ID of the dialog, as a click
+//   has ID TEXT               expect list box ID of the dialog to hold the entry TEXT
 //   atom-gone TEXT            wait until no atom TEXT exists
 //   atom-present TEXT         expect an atom TEXT to exist (and take one reference away)
 //   copy FROM TO              copy a file (to look at it after the program removed it)
@@ -38,10 +44,13 @@
 // it sees, ends the program and exits with 1.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "renamer/report_tag.h"
 
 namespace {
 
@@ -74,6 +83,7 @@ PROCESS_INFORMATION program = {};
 HWND mainWindow = nullptr;
 HWND dialog = nullptr;
 UINT dirSelMessage = 0;
+WPARAM renameTag = 0;
 
 // The instances not worked with at the moment; the current one lives in the three above.
 constexpr int INSTANCES = 4;
@@ -334,7 +344,9 @@ int main() {
     } else if (step == L"text") {
       const int id = std::stoi(next());
       const std::wstring text = Resolve(next());
-      const std::wstring shown = WindowText(GetDlgItem(dialog, id));
+      // A selection posted just before may still be on its way: wait for the text a while.
+      std::wstring shown;
+      WaitFor([&] { return (shown = WindowText(GetDlgItem(dialog, id))) == text; }, 10000);
       if (shown != text) {
         Fail(L"control " + std::to_wstring(id) + L" shows [" + shown + L"], expected [" + text + L"]");
       }
@@ -456,7 +468,36 @@ int main() {
       if (kind == L"addfile" || kind == L"conflict") {
         atom = GlobalAddAtomW(next().c_str());
       }
-      Post(mainWindow, RegisterWindowMessageW(registered), 0, atom);
+      Post(mainWindow, RegisterWindowMessageW(registered), renameTag, atom);
+    } else if (step == L"rename-tag") {
+      const std::wstring directory = next();
+      renameTag = directory == L"-" ? 0
+                                    : kovessa::RenameReportTag(reinterpret_cast<const std::uint16_t*>(directory.c_str()),
+                                                               directory.size());
+    } else if (step == L"sync") {
+      // (Registered message names live in the same atom table: the atom's name differs.)
+      const ATOM atom = GlobalAddAtomW(L"Kovessa test sync");
+      Post(mainWindow, RegisterWindowMessageW(L"KovessaTestSync"), 0, atom);
+      if (!WaitFor([&] { return GlobalFindAtomW(L"Kovessa test sync") == 0; })) {
+        Fail(L"the main window did not handle the sync message");
+      }
+    } else if (step == L"pick" || step == L"has") {
+      const int id = std::stoi(next());
+      const std::wstring text = Resolve(next());
+      HWND list = GetDlgItem(dialog, id);
+      const LRESULT index = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(text.c_str()));
+      if (index == LB_ERR) {
+        const LRESULT entries = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (int k = 0; k < entries; ++k) {
+          Print(L"  entry [" + ListEntry(list, k) + L"]");
+        }
+        Fail(L"list " + std::to_wstring(id) + L" holds no entry [" + text + L"]");
+      }
+      if (step == L"pick") {
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        Post(dialog, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      }
     } else if (step == L"atom-gone") {
       const std::wstring text = next();
       if (!WaitFor([&] { return GlobalFindAtomW(text.c_str()) == 0; })) {

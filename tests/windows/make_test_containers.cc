@@ -121,6 +121,31 @@ int main(int argc, char** argv) {
     };
     WriteContainer(out, "names", names);
 
+    // For a disk that fills up part-way: a small file, one that does not fit, one after it;
+    // uncompressed, with the real rename program.
+    ContainerRecipe full;
+    full.title = "Full disk";
+    full.key = "Full Disk Key";
+    full.keyLength = 16;
+    full.files = {
+        {"First file.txt", Bytes(std::string(3000, 'f') + "\r\n")},
+        {"big.bin", PseudoRandom(400000, 5)},
+        {"after.txt", Bytes("Never reached.\r\n")},
+    };
+    WriteContainer(out, "full", full);
+
+    // Compressed, with a stored file named like a temporary file of earlier versions.
+    ContainerRecipe tempname;
+    tempname.flags = kovessa::COMPRESSED_FLAG;
+    tempname.title = "Temporary name";
+    tempname.key = "Temp Name Key";
+    tempname.keyLength = 16;
+    tempname.files = {
+        {"ZEF18~40.TMP", Bytes(std::string(5000, 't') + "\r\nA stored file of this name.\r\n")},
+        {"other.txt", Bytes(std::string(7000, 'o') + "\r\n")},
+    };
+    WriteContainer(out, "tempname", tempname);
+
     // No block at all: the program cannot open "BLOCK0".
     WriteContainer(out, "noblock", broken, 0);
   } catch (const std::exception& error) {

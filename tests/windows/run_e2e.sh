@@ -14,7 +14,7 @@ containers="$build/windows-test-containers"
 source "$here/wine_session.sh"
 
 failures=0
-trap 'wine_prefix_end 2>/dev/null || true; wine_session_end' EXIT
+trap 'full_disk_end; wine_prefix_end 2>/dev/null || true; wine_session_end' EXIT
 
 # Windows paths used by the cases; the target directory's name has a 0x5C second byte in code
 # page 932 ("ソ").
@@ -143,12 +143,12 @@ case_selector() {
   fresh_directories
   drive selector "$KV\\kv_selector.exe" env KOVESSA_SELECTOR_ANSWER "$OUT" \
     start "$KV\\Kovessa-main.exe" "$WORK" \
-    post-dirsel 'C:\stray answer' atom-gone 'C:\stray answer' quiet 1000 list-none \
+    post-dirsel 'C:\stray answer' sync atom-present 'C:\stray answer' quiet 1000 list-none \
     command unlock dialog "$UNLOCK_MAIN" set 1000 "$MAIN_KEY" press 1 gone \
     list "${MAIN_LIST[@]}" \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit selector-clear || return 1
-  # On a 32-bit host without a rename program the delete mode cannot run: the files stay.
-  check "files written" same_as_expected main readme.txt && check "InFile.dat removed" gone InFile.dat
+  # No rename program to run the delete mode: the window wipes the files of the list itself.
+  check "files wiped" gone readme.txt && check "表示.txt wiped" gone 表示.txt && check "InFile.dat removed" gone InFile.dat
 }
 
 case_selector_unreadable() {
@@ -175,21 +175,25 @@ case_delete_mode_waited_for() {
 
 # Reports posted by the driver to a window whose stand-in rename program reports nothing. Only
 # while the window waits for its rename program (after the extraction, until "DONE_MESSAGE")
-# are they acted on; before and after, the reports and their atoms are left alone. A stray
-# "DirSelMessage" marks when the window has handled everything posted before it.
+# and only with the tag of its own target directory are they acted on; before and after, and
+# those of another directory, are left alone with their atoms.
 case_rename_reports() {
   fresh_directories
-  drive start "$KV\\Kovessa-main-renamer.exe" "$WORK" \
+  drive start "$KV\\Kovessa-main-renamer.exe" "$WORK" rename-tag "$OUT" \
     post-rename reset post-rename addfile 'early.txt' post-rename done \
-    post-dirsel 'C:\sync 1' atom-gone 'C:\sync 1' atom-present 'early.txt' quiet 500 list-none \
+    sync atom-present 'early.txt' quiet 500 list-none \
     command unlock dialog "$UNLOCK_MAIN" set 1000 "$MAIN_KEY" press 1 gone \
     dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone list "${MAIN_LIST[@]}" menu-unlock enabled \
+    rename-tag 'C:\out\elsewhere' post-rename reset post-rename addfile 'foreign.txt' post-rename done \
+    rename-tag - post-rename addfile 'untagged.txt' \
+    sync atom-present 'foreign.txt' atom-present 'untagged.txt' list "${MAIN_LIST[@]}" menu-unlock enabled \
+    rename-tag "$OUT" \
     post-rename reset post-rename addfile 'Read me first.txt' post-rename conflict '表示.txt' \
     box @IDS_WARNING_TITLE @IDS_SHORT_NAME ok \
     post-rename conflict 'ﾃﾞｰﾀ.bin' post-rename done box @IDS_DONE_TITLE @IDS_DONE ok quiet 500 \
     list 'Read me first.txt' '表示.txt' 'ﾃﾞｰﾀ.bin' . atom-gone 'ﾃﾞｰﾀ.bin' menu-unlock grayed \
     post-rename reset post-rename addfile 'late.txt' post-rename done \
-    post-dirsel 'C:\sync 2' atom-gone 'C:\sync 2' atom-present 'late.txt' quiet 500 \
+    sync atom-present 'late.txt' quiet 500 \
     list 'Read me first.txt' '表示.txt' 'ﾃﾞｰﾀ.bin' . \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
 }
@@ -233,22 +237,189 @@ case_conflicts_then_wipe() {
     check "日本語のﾌｧｲﾙ.txt untouched" grep -q 'not ours' "$(out_dir)/日本語のﾌｧｲﾙ.txt"
 }
 
-# The reports go to every window: a second instance, done with its own extraction, keeps its
-# list and shows nothing when the other instance's rename program reports.
+# The reports go to every window: two instances whose rename programs run at the same moment
+# each take only the reports about their own directory. The second meets a name conflict; the
+# first shows no notice and lists its own long names.
 case_two_instances() {
   fresh_directories
   mkdir -p "$WINEPREFIX/drive_c/out/first"
   printf 'not ours\r\n' >"$(out_dir)/Annual report 1998.doc"
-  names_steps 'C:\out\first'
-  local first=("${steps[@]}")
-  names_steps "$OUT" box @IDS_WARNING_TITLE @IDS_SHORT_NAME ok
-  drive instance 1 "${first[@]}" list "${NAMES_LONG[@]}" . \
-    instance 2 "${steps[@]}" list Annualr0.doc 日本語のﾌｧｲﾙ.txt READMEFIRSTPLEASE readme.txt . \
-    instance 1 quiet 1000 list "${NAMES_LONG[@]}" . menu-unlock grayed \
+  local up_to_directory=(start "$KV\\Kovessa-names.exe" "$WORK"
+    command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone dialog @DIRECTORY_CAPTION)
+  drive instance 1 "${up_to_directory[@]}" set 1001 'C:\out\first' \
+    instance 2 "${up_to_directory[@]}" set 1001 "$OUT" \
+    instance 1 press 1 instance 2 press 1 \
+    instance 2 box @IDS_WARNING_TITLE @IDS_SHORT_NAME ok box @IDS_DONE_TITLE @IDS_DONE ok \
+    list Annualr0.doc 日本語のﾌｧｲﾙ.txt READMEFIRSTPLEASE readme.txt . menu-unlock grayed \
+    instance 1 box @IDS_DONE_TITLE @IDS_DONE ok quiet 1000 list "${NAMES_LONG[@]}" . menu-unlock grayed \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit \
     instance 2 close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
-  check "the first instance's files" cmp -s "$containers/names/expected/readme.txt" \
-    "$WINEPREFIX/drive_c/out/first/readme.txt"
+  local name
+  for name in "${NAMES_LONG[@]}"; do
+    check "the first instance's $name" cmp -s "$containers/names/expected/$name" \
+      "$WINEPREFIX/drive_c/out/first/$name" || return 1
+  done
+}
+
+# A relative directory typed into the dialog ("rel" below the current directory) is stored as
+# the absolute path: the rename program finds its list, the files get their long names, the
+# completion box comes, and Yes at exit wipes them all.
+case_relative_directory() {
+  fresh_directories
+  mkdir -p "$WINEPREFIX/drive_c/work/rel"
+  names_steps rel
+  drive codepage "$CODE_PAGE" "${steps[@]}" list "${NAMES_LONG[@]}" . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "everything wiped, the list and the program removed" \
+    test -z "$(ls -A "$WINEPREFIX/drive_c/work/rel")" &&
+    check "nothing in a directory rel\\rel" test ! -e "$WINEPREFIX/drive_c/work/rel/rel"
+}
+
+# Started from a directory whose name code page 932 cannot hold ("ü"): the dialog shows it,
+# lists its subdirectories, navigates into one, and the files land there, long names and all;
+# a look-alike directory ("u") receives nothing. Yes at exit wipes them.
+case_outside_code_page() {
+  fresh_directories
+  local home="$WINEPREFIX/drive_c/Müller" lookalike="$WINEPREFIX/drive_c/Muller"
+  rm -rf "$home" "$lookalike"
+  mkdir -p "$home/work/out" "$lookalike/work/out"
+  steps=(start "$KV\\Kovessa-names.exe" 'C:\Müller\work'
+    command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone
+    dialog @DIRECTORY_CAPTION text 1001 'c:\müller\work' has 1002 '[out]' pick 1002 '[out]'
+    text 1001 'c:\müller\work\out' press 1 gone
+    box @IDS_DONE_TITLE @IDS_DONE ok quiet 1000 menu-unlock grayed)
+  drive "${steps[@]}" list "${NAMES_LONG[@]}" . \
+    copy 'C:\Müller\work\out\InFile.dat' "$WORK\\InFile.copy" \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  local name
+  for name in "${NAMES_LONG[@]}"; do
+    check "$name in Müller\\work\\out" cmp -s "$containers/names/expected/$name" "$home/work/out/$name" || return 1
+  done
+  check "the list's states" list_copy_holds Annualr0.doc 'Annual report 1998.doc' 2 \
+      日本語0.txt 日本語のﾌｧｲﾙ.txt 2 READMEF0 READMEFIRSTPLEASE 2 readme.txt readme.txt 1 &&
+    check "nothing in the look-alike" test -z "$(ls -A "$lookalike/work/out")" &&
+    check "InFile.dat removed" test ! -e "$home/work/out/InFile.dat" &&
+    check "stolname.exe removed" test ! -e "$home/work/out/stolname.exe" || return 1
+  # Typed, with "¥", on the 16-bit road, and wiped at exit.
+  local yen="$WINEPREFIX/drive_c/out/a¥b"
+  mkdir -p "$yen" "$WINEPREFIX/drive_c/out/a/b"
+  drive env KOVESSA_TEST_HOST 16 start "$KV\\Kovessa-names.exe" "$WORK" \
+    command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 'C:\out\a¥b' press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok \
+    list 'C:\out\a¥b\Annualr0.doc' 'C:\out\a¥b\日本語0.txt' 'C:\out\a¥b\READMEF0' 'C:\out\a¥b\readme.txt' . \
+    copy 'C:\out\a¥b\READMEF0' "$WORK\\READMEF0.copy" \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "the file was in a¥b" cmp -s "$containers/names/expected/READMEFIRSTPLEASE" "$WINEPREFIX/drive_c/work/READMEF0.copy" &&
+    check "a¥b wiped" test -z "$(ls -A "$yen")" &&
+    check "nothing in a\\b" test -z "$(ls -A "$WINEPREFIX/drive_c/out/a/b")"
+}
+
+# The rename program cannot be written (a directory of its name is in the way): the files keep
+# their short names and full paths in the list, no completion box comes, and Yes at exit wipes
+# them all the same, by the window's own wipe over the rename list.
+case_rename_program_unwritable() {
+  fresh_directories
+  mkdir -p "$(out_dir)/stolname.exe"
+  drive start "$KV\\Kovessa-names.exe" "$WORK" \
+    command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    list "$OUT\\Annualr0.doc" "$OUT\\日本語0.txt" "$OUT\\READMEF0" "$OUT\\readme.txt" . quiet 1000 \
+    menu-unlock enabled \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "only the directory in the way is left" test "$(ls -A "$(out_dir)")" = stolname.exe
+}
+
+# A selector's answer that arrives while the window asks its delete question at exit starts
+# nothing, and its atom is left alone.
+case_selector_answer_at_exit() {
+  fresh_directories
+  mkdir -p "$WINEPREFIX/drive_c/out/late"
+  drive env KOVESSA_SELECTOR_MODE silent start "$KV\\Kovessa-broken.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Broken)' set 1000 short press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    box @IDS_WARNING_TITLE @IDS_WRITE_FAILED ok list "$OUT\\first.txt" . \
+    selector "$KV\\kv_selector.exe" \
+    command unlock dialog 'ﾛｯｸ解除 (Broken)' set 1000 short press 1 gone quiet 500 \
+    close dialog @IDS_DELETE_TITLE post-dirsel 'C:\out\late' sync \
+    box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no \
+    exit atom-present 'C:\out\late' selector-clear || return 1
+  check "nothing written into the answered directory" test -z "$(ls -A "$WINEPREFIX/drive_c/out/late")"
+}
+
+# The disk fills up part-way (a small tmpfs under the prefix's drive C): the warning comes, the
+# file written before stays listed and gets its long name, no part of the one that did not fit
+# stays, and Yes at exit wipes what was written. Once with the rename program, once on the
+# 16-bit road.
+full_mount() { echo "$WINEPREFIX/drive_c/full"; }
+full_disk_begin() {
+  mkdir -p "$(full_mount)"
+  mount -t tmpfs -o size=96k tmpfs "$(full_mount)"
+}
+full_disk_end() { umount "$(full_mount)" 2>/dev/null || true; }
+
+case_disk_full() {
+  full_disk_end
+  full_disk_begin || { echo "cannot mount a tmpfs (root needed)"; return 1; }
+  local status=0
+  disk_full_runs || status=1
+  full_disk_end
+  return $status
+}
+
+disk_full_runs() {
+  drive start "$KV\\Kovessa-full.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Full disk)' set 1000 'Full Disk Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 'C:\full' press 1 gone \
+    box @IDS_WARNING_TITLE @IDS_WRITE_FAILED ok \
+    list 'First file.txt' . menu-unlock enabled \
+    copy 'C:\full\First file.txt' "$WORK\\first.copy" \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "the first file was whole" cmp -s "$containers/full/expected/First file.txt" "$WINEPREFIX/drive_c/work/first.copy" &&
+    check "nothing left on the full disk" test -z "$(ls -A "$(full_mount)")" || {
+      ls -la "$(full_mount)"
+      return 1
+    }
+  drive env KOVESSA_TEST_HOST 16 start "$KV\\Kovessa-full.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Full disk)' set 1000 'Full Disk Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 'C:\full' press 1 gone \
+    box @IDS_WARNING_TITLE @IDS_WRITE_FAILED ok \
+    list 'C:\full\Firstfi0.txt' . menu-unlock enabled \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "nothing left on the full disk (16-bit road)" test -z "$(ls -A "$(full_mount)")" || {
+    ls -la "$(full_mount)"
+    return 1
+  }
+}
+
+# A stored file named like the old fixed temporary file "ZEF18~40.TMP" extracts like any other,
+# into the current directory too, and a user's own file of that name elsewhere is not touched.
+case_temporary_name() {
+  fresh_directories
+  printf "the user's own\r\n" >"$WINEPREFIX/drive_c/work/ZEF18~40.TMP"
+  drive env KOVESSA_TEST_HOST 16 start "$KV\\Kovessa-tempname.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Temporary name)' set 1000 'Temp Name Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok list "$OUT\\ZEF18~40.TMP" "$OUT\\other.txt" . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "the stored ZEF18~40.TMP" same_as_expected tempname 'ZEF18~40.TMP' &&
+    check "other.txt" same_as_expected tempname other.txt &&
+    check "the user's file untouched" grep -q "the user's own" "$WINEPREFIX/drive_c/work/ZEF18~40.TMP" &&
+    check "no temporary data left" test "$(ls -A "$(out_dir)" | LC_ALL=C sort | tr '\n' '/')" = "ZEF18~40.TMP/other.txt/" || return 1
+  rm "$WINEPREFIX/drive_c/work/ZEF18~40.TMP"
+  drive env KOVESSA_TEST_HOST 16 start "$KV\\Kovessa-tempname.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Temporary name)' set 1000 'Temp Name Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok list 'c:\work\ZEF18~40.TMP' 'c:\work\other.txt' . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "the stored ZEF18~40.TMP in the current directory" \
+    cmp -s "$containers/tempname/expected/ZEF18~40.TMP" "$WINEPREFIX/drive_c/work/ZEF18~40.TMP"
+}
+
+# The Win32 text conversion and the file seam's aliases, checked from inside Wine.
+case_seam() {
+  rm -rf "$WINEPREFIX/drive_c/seam" && mkdir -p "$WINEPREFIX/drive_c/seam"
+  wine "$WINEPREFIX/drive_c/kv/kv_seam_test.exe" 'C:\seam' | tr -d '\r' | tee /dev/stderr | grep -qx PASS
 }
 
 case_missing_block() {
@@ -256,7 +427,7 @@ case_missing_block() {
   drive start "$KV\\Kovessa-broken.exe" "$WORK" \
     command unlock dialog 'ﾛｯｸ解除 (Broken)' set 1000 short press 1 gone \
     dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
-    box @IDS_WARNING_TITLE @IDS_WRITE_FAILED ok list-none menu-unlock enabled \
+    box @IDS_WARNING_TITLE @IDS_WRITE_FAILED ok list "$OUT\\first.txt" . menu-unlock enabled \
     click dialog @ABOUT_CAPTION press 2 gone \
     command unlock dialog 'ﾛｯｸ解除 (Broken)' press 2 gone \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
@@ -281,9 +452,10 @@ case_sample_and_open() {
   check "the sample's file" grep -q 'Welcome to Kovessa' "$(out_dir)/Welcome.txt"
 }
 
-cases=(keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
+cases=(seam keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
        delete_mode_waited_for rename_reports long_names_keep conflicts_then_wipe two_instances
-       missing_block no_block sample_and_open)
+       missing_block no_block sample_and_open relative_directory outside_code_page
+       rename_program_unwritable selector_answer_at_exit)
 
 wine_session_start
 for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do

@@ -2,7 +2,8 @@
 // "DirSelMessage" at once, without a window of its own. What it answers comes from the
 // environment it inherits:
 //   KOVESSA_SELECTOR_ANSWER  the directory, sent as a global atom;
-//   KOVESSA_SELECTOR_MODE    "unreadable": sends an atom that no longer exists instead.
+//   KOVESSA_SELECTOR_MODE    "unreadable": sends an atom that no longer exists instead;
+//                            "silent": never answers.
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -19,6 +20,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   wchar_t mode[32] = L"";
   GetEnvironmentVariableW(L"KOVESSA_SELECTOR_MODE", mode, 32);
+  if (lstrcmpW(mode, L"silent") == 0) {
+    return 0;
+  }
   wchar_t answer[MAX_PATH] = L"";
   GetEnvironmentVariableW(L"KOVESSA_SELECTOR_ANSWER", answer, MAX_PATH);
   ATOM atom = GlobalAddAtomW(answer[0] != L'\0' ? answer : L"C:\\");

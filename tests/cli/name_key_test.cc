@@ -1,0 +1,228 @@
+// `kovessa name-key` and `--name-key auto` on containers made with a name key other than the
+// build's: the printed key and names, the confidence on thin evidence, container keys as
+// evidence, and auto on every kind of source.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "container/container_context.h"
+#include "creator/container_writer.h"
+#include "tests/cli/container_forms.h"
+#include "tests/cli/tool_run.h"
+
+namespace kovessa {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ToolRun;
+
+constexpr const char* FOREIGN_NAME_KEY = "q7#Lm-Other.Bld!";
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  std::string part;
+  while (std::getline(stream, part, separator)) parts.push_back(part);
+  return parts;
+}
+
+class NameKeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("kovessa-namekey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  ToolRun Kovessa(const std::string& arguments) { return testing::RunKovessa(root_, arguments); }
+  static std::string Quoted(const fs::path& path) { return testing::ShellQuoted(path); }
+
+  // A raw container stream with these names, made with the foreign name key.
+  fs::path Container(const std::string& file, const std::vector<std::string>& names,
+                     const std::string& key = "sesame") {
+    ContainerRecipe recipe;
+    recipe.flags = COMPRESSED_FLAG;
+    recipe.key = key;
+    recipe.nameKey = FOREIGN_NAME_KEY;
+    for (const std::string& name : names) recipe.files.push_back({name, Bytes("contents of " + name)});
+    testing::WriteFile(root_ / file, WriteContainerStream(recipe));
+    return root_ / file;
+  }
+
+  fs::path root_;
+};
+
+// Key characters a name of `length` bytes reaches must be right; the others are shown as "?".
+void ExpectKeyLine(const std::string& line, std::size_t longest) {
+  ASSERT_EQ(line.size(), 16u) << line;
+  for (std::size_t p = 0; p < 16; ++p) {
+    EXPECT_EQ(line[p], p < longest ? FOREIGN_NAME_KEY[p] : '?') << "position " << p << " of " << line;
+  }
+}
+
+const std::vector<std::vector<std::string>> POOL = {
+    {"Annual report 1998.doc", "readme.txt", "photo_0012.jpg", "invoice-2004-03.pdf"},
+    {"setup.exe", "budget plan.xls", "minutes of the meeting.doc", "map.bmp"},
+    {"letter to customers.txt", "price list 2003.xls", "logo.gif", "install notes.txt"},
+};
+
+TEST_F(NameKeyTest, PooledContainersGiveTheKeyAndTheirNames) {
+  std::string arguments = "name-key";
+  for (std::size_t c = 0; c < POOL.size(); ++c) {
+    arguments += " " + Quoted(Container("c" + std::to_string(c) + ".kvs", POOL[c]));
+  }
+  const ToolRun run = Kovessa(arguments);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Split(run.out, '\n');
+  ASSERT_EQ(lines.size(), 1 + POOL.size()) << run.out;
+  ExpectKeyLine(lines[0], 16);
+  for (std::size_t c = 0; c < POOL.size(); ++c) {
+    const std::vector<std::string> fields = Split(lines[1 + c], '\t');
+    ASSERT_EQ(fields.size(), 2 + POOL[c].size()) << lines[1 + c];
+    EXPECT_EQ(fields[0], (root_ / ("c" + std::to_string(c) + ".kvs")).string());
+    EXPECT_GE(std::stoi(fields[1]), 90) << lines[1 + c];
+    EXPECT_EQ(fields[1].back(), '%');
+    for (std::size_t n = 0; n < POOL[c].size(); ++n) EXPECT_EQ(fields[2 + n], POOL[c][n]);
+  }
+  // The key found opens the containers' names for the other commands.
+  const ToolRun info = Kovessa("info " + Quoted(root_ / "c1.kvs") + " --name-key '" + lines[0] + "'");
+  EXPECT_NE(info.out.find("minutes of the meeting.doc"), std::string::npos) << info.out;
+  EXPECT_EQ(info.err, "");
+}
+
+TEST_F(NameKeyTest, ThinEvidenceIsSaidPlainly) {
+  struct Case {
+    std::vector<std::string> names;
+    std::size_t longest;
+  };
+  for (const Case& thin : {Case{{"a.txt"}, 5}, Case{{"notes"}, 5}, Case{{"x"}, 1}}) {
+    const ToolRun run = Kovessa("name-key " + Quoted(Container("thin.kvs", thin.names)));
+    EXPECT_EQ(run.status, 4) << run.out << run.err;
+    const std::vector<std::string> lines = Split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    ASSERT_EQ(lines[0].size(), 16u);
+    EXPECT_EQ(lines[0].substr(thin.longest), std::string(16 - thin.longest, '?'));
+    EXPECT_LT(std::stoi(Split(lines[1], '\t')[1]), 50) << lines[1];
+    EXPECT_NE(run.err.find("too thin"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("unknown"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(NameKeyTest, ContainerKeysAddTheFilesContents) {
+  // One container of three names: the data's signatures tell the extensions.
+  ContainerRecipe recipe;
+  recipe.key = "sesame";
+  recipe.nameKey = FOREIGN_NAME_KEY;
+  recipe.files = {{"scan_0003.pdf", Bytes("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n")},
+                  {"holiday.png", Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR")},
+                  {"songs.zip", Bytes("PK\x03\x04\x14\0\0\0\x08\0")}};
+  testing::WriteFile(root_ / "one.kvs", WriteContainerStream(recipe));
+  const ToolRun keyed = Kovessa("name-key -k wrong -k sesame " + Quoted(root_ / "one.kvs"));
+  const ToolRun bare = Kovessa("name-key " + Quoted(root_ / "one.kvs"));
+  ASSERT_NE(keyed.status, 2) << keyed.err;
+  const std::vector<std::string> fields = Split(Split(keyed.out, '\n')[1], '\t');
+  ASSERT_EQ(fields.size(), 5u) << keyed.out;
+  // Three short names leave their first characters open; their ends are what the data tells.
+  EXPECT_TRUE(fields[2].ends_with("_0003.pdf")) << fields[2];
+  EXPECT_TRUE(fields[3].ends_with("day.png")) << fields[3];
+  EXPECT_TRUE(fields[4].ends_with("s.zip")) << fields[4];
+  EXPECT_GT(std::stoi(fields[1]), std::stoi(Split(Split(bare.out, '\n')[1], '\t')[1])) << keyed.out << bare.out;
+
+  const ToolRun refused = Kovessa("name-key -k wrong " + Quoted(root_ / "one.kvs"));
+  EXPECT_NE(refused.err.find("no given key opens it"), std::string::npos) << refused.err;
+  const ToolRun missingKeyFile = Kovessa("name-key --key-file " + Quoted(root_ / "absent") + " " + Quoted(root_ / "one.kvs"));
+  EXPECT_EQ(missingKeyFile.status, 2);
+  EXPECT_EQ(missingKeyFile.out, "");
+}
+
+TEST_F(NameKeyTest, UnusableContainersAreNamedAndTheRestStillCount) {
+  std::string arguments = "name-key";
+  for (std::size_t c = 0; c < POOL.size(); ++c) {
+    arguments += " " + Quoted(Container("c" + std::to_string(c) + ".kvs", POOL[c]));
+  }
+  testing::WriteFile(root_ / "junk.kvs", Bytes("not a container at all"));
+  const ToolRun run = Kovessa(arguments + " " + Quoted(root_ / "junk.kvs") + " " + Quoted(root_ / "absent.kvs"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("junk.kvs"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("absent.kvs"), std::string::npos) << run.err;
+  const std::vector<std::string> lines = Split(run.out, '\n');
+  ASSERT_EQ(lines.size(), 1 + POOL.size()) << run.out;
+  ExpectKeyLine(lines[0], 16);
+}
+
+TEST_F(NameKeyTest, NamesArePrintedWithControlCharactersEscaped) {
+  std::vector<std::string> names = POOL[0];
+  names.push_back("red\x1B[31m.txt");
+  names.push_back("two\nlines.txt");
+  const ToolRun run = Kovessa("name-key " + Quoted(Container("c.kvs", names)) + " " +
+                              Quoted(Container("d.kvs", POOL[1])) + " " + Quoted(Container("e.kvs", POOL[2])));
+  EXPECT_EQ(run.out.find('\x1B'), std::string::npos);
+  const std::vector<std::string> lines = Split(run.out, '\n');
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_NE(lines[1].find("red\\x1b[31m.txt"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("two\\x0alines.txt"), std::string::npos) << lines[1];
+}
+
+// One container with enough names to recover its key alone.
+const std::vector<std::string> RICH = {
+    "Annual report 1998.doc", "readme.txt",      "photo_0012.jpg", "invoice-2004-03.pdf",
+    "setup.exe",              "budget plan.xls", "map.bmp",        "letter to customers.txt",
+    "price list 2003.xls",    "logo.gif",        "install notes.txt", "minutes of the meeting.doc"};
+
+TEST_F(NameKeyTest, AutoReadsEveryKindOfSource) {
+  ContainerRecipe recipe;
+  recipe.flags = COMPRESSED_FLAG;
+  recipe.key = "sesame";
+  recipe.nameKey = FOREIGN_NAME_KEY;
+  for (const std::string& name : RICH) recipe.files.push_back({name, Bytes("contents of " + name)});
+  for (const fs::path& container : testing::WriteEveryForm(recipe, root_)) {
+    const ToolRun info = Kovessa("info --name-key auto " + Quoted(container));
+    ASSERT_EQ(info.status, 0) << container << info.err;
+    for (const std::string& name : RICH) EXPECT_NE(info.out.find(name), std::string::npos) << container << name;
+    EXPECT_NE(info.err.find("name key recovered from the names"), std::string::npos) << info.err;
+    EXPECT_EQ(info.err.find("do not look right"), std::string::npos) << info.err;
+
+    const fs::path out = root_ / ("out-" + container.filename().string());
+    const ToolRun extract = Kovessa("extract --name-key auto -k sesame -o " + Quoted(out) + " " + Quoted(container));
+    ASSERT_EQ(extract.status, 0) << container << extract.err;
+    for (const std::string& name : RICH) EXPECT_TRUE(fs::exists(out / name)) << container << name;
+
+    const ToolRun test = Kovessa("test --name-key auto -k sesame " + Quoted(container));
+    EXPECT_EQ(test.status, 0) << container << test.err;
+    EXPECT_NE(test.out.find("minutes of the meeting.doc"), std::string::npos) << test.out;
+  }
+}
+
+TEST_F(NameKeyTest, ForeignNamesAreWarnedAbout) {
+  const fs::path foreign = Container("foreign.kvs", RICH);
+  struct Case {
+    std::string command;
+    bool warned;
+  };
+  const std::string out = Quoted(root_ / "out");
+  for (const Case& c : {Case{"info " + Quoted(foreign), true},
+                        Case{"extract -k sesame -o " + out + " " + Quoted(foreign), true},
+                        Case{"info --name-key '" + std::string(FOREIGN_NAME_KEY) + "' " + Quoted(foreign), false},
+                        Case{"info --name-key auto " + Quoted(foreign), false}}) {
+    const ToolRun run = Kovessa(c.command);
+    EXPECT_EQ(run.err.find("the names do not look right: the container may come from another build; try "
+                           "`kovessa name-key`") != std::string::npos,
+              c.warned)
+        << c.command << "\n" << run.err;
+  }
+  ContainerRecipe own;
+  own.key = "sesame";
+  own.files = {{"readme.txt", Bytes("hi")}};
+  testing::WriteFile(root_ / "own.kvs", WriteContainerStream(own));
+  EXPECT_EQ(Kovessa("info " + Quoted(root_ / "own.kvs")).err, "");
+}
+
+}  // namespace
+}  // namespace kovessa
