@@ -9,6 +9,7 @@
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"
+#include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
 #include "cli/seams.h"
 #include "container/extract_all.h"
@@ -140,6 +141,9 @@ int RunExtract(const ExtractOptions& options) {
   how.names = options.shortNames ? NameRoad::ShortNames : NameRoad::LongNames;
   how.writeRenameList = options.shortNames || options.keepList;
   ExtractionSummary summary;
+  const std::unique_ptr<DataSourceMaker> parallel =
+      MakeParallelDataSourceMaker(options.threads > 0 ? options.threads : DefaultExtractThreads());
+  how.dataSourceMaker = parallel.get();
   ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);
   // The open block may now come from `blocks`, which ends with this function.
   CloseBlock(context);

@@ -77,6 +77,10 @@ int ParseAndRun(int argc, char** argv) {
   extractCommand->add_option("--name-key", extract.nameKey,
                              NAME_KEY_HELP);
   extractCommand->add_flag("-q,--quiet", extract.quiet, "print nothing but errors");
+  extractCommand
+      ->add_option("-j,--jobs", extract.threads,
+                   "threads that decipher the data (default: the cores, at most 16; 1: none, all on one thread)")
+      ->check(CLI::Range(1, 1 << 16));
 
   PackOptions pack;
   CLI::App* packCommand = app.add_subcommand(

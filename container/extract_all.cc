@@ -7,6 +7,7 @@
 
 #include "container/block_stream.h"
 #include "container/container_header.h"
+#include "container/data_source.h"
 #include "container/file_streams.h"
 #include "container/lzss_decoder.h"
 #include "container/plain_file_name.h"
@@ -110,8 +111,7 @@ class Extraction {
   ExtractionSummary& summary_;
   const ExtractionOptions& options_;
   std::unique_ptr<Working> work_ = std::make_unique<Working>();
-  HeaderCursor cursor_;
-  std::uint32_t blockNumber_ = 0;
+  std::unique_ptr<DataSource> data_;  // the deciphered data stream behind the header
   bool streamFailed_ = false;
   StreamStatus streamStatus_ = StreamStatus::Ok;
 
@@ -198,13 +198,12 @@ int Extraction::PassData(const StoredFileEntry& file, FileWriter* output, bool& 
   std::uint64_t remaining = static_cast<std::uint64_t>(file.size) + file.fill;
   while (remaining > 0) {
     const std::size_t length = remaining < DATA_CHUNK ? static_cast<std::size_t>(remaining) : DATA_CHUNK;
-    StreamStatus status = ReadStreamBytes(context_, instance_, cursor_, blockNumber_, work_->chunk, length);
+    StreamStatus status = data_->Read(work_->chunk, length);
     if (status != StreamStatus::Ok) {
       streamStatus_ = status;
       streamFailed_ = true;
       return 0;
     }
-    DecryptBuffer(context_.cipher, work_->chunk, work_->chunk, static_cast<std::uint32_t>(length));
     const std::size_t keep = remaining <= DATA_CHUNK ? length - file.fill : length;
     if (output != nullptr && !writeFailed && !output->Write(work_->chunk, keep)) {
       writeFailed = true;  // the data is still read through, so the next file starts right
@@ -485,7 +484,11 @@ void Extraction::Run() {
   // All names are settled before any file is written.
   SettleNames();
 
-  cursor_ = header.data;
+  std::uint64_t dataLength = 0;
+  for (int i = 0; i < header.fileCount; ++i) dataLength += std::uint64_t{header.files[i].size} + header.files[i].fill;
+  DataSourceMaker* maker = options_.dataSourceMaker;
+  data_ = maker != nullptr ? maker->Make(context_, instance_, header.data, dataLength)
+                           : MakePlainDataSource(context_, instance_, header.data);
   for (int i = 0; i < header.fileCount; ++i) {
     if (streamFailed_) {
       Record(i, FileStatus::PassedOver, FileReason::StreamEnded);
@@ -493,6 +496,7 @@ void Extraction::Run() {
     }
     ExtractFile(i);
   }
+  data_.reset();  // the stream is given back before the list is written
   if (options_.writeRenameList) {
     WriteRenameList();
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "container/container_context.h"
+#include "container/data_source.h"
 #include "seams/block_source.h"
 #include "seams/file_system.h"
 #include "seams/user_seam.h"
@@ -38,6 +39,9 @@ struct ExtractionOptions {
   // Write the rename list "InFile.dat" into the target directory once every file is handled
   // (asking before an existing file of that name is replaced). Otherwise no list is written.
   bool writeRenameList = true;
+  // Supplies the deciphered data stream (see data_source.h); when null it is read and
+  // deciphered piece by piece on this thread.
+  DataSourceMaker* dataSourceMaker = nullptr;
 };
 
 // What became of one stored file.
