@@ -144,6 +144,8 @@ TEST_F(HostileInputTest, InputWithNoContainerIsRefusedAtOnceAndNamed) {
   WriteAll(Path("plain.exe"),
            testing::BuildPe({{testing::Numbered(6), testing::Numbered(1), 0, Bytes("strings")}}, false).bytes);
   fs::create_directories(Path("folder"));
+  fs::create_directories(Path("fifo-folder"));
+  ASSERT_EQ(mkfifo((Path("fifo-folder") / "BLOCK0").c_str(), 0600), 0);
   struct Case {
     fs::path container;
     const char* says;
@@ -156,6 +158,7 @@ TEST_F(HostileInputTest, InputWithNoContainerIsRefusedAtOnceAndNamed) {
       {Path("empty.bin"), "not a container"},
       {Path("plain.exe"), "not a container"},
       {Path("folder"), "not a container"},
+      {Path("fifo-folder"), "not a regular file"},
   };
   for (const Case& c : cases) {
     for (const std::string& command : {std::string("info "), "extract -k 'correct horse' -o " + Quoted(Path("out")) + " "}) {
@@ -165,6 +168,17 @@ TEST_F(HostileInputTest, InputWithNoContainerIsRefusedAtOnceAndNamed) {
     }
   }
   EXPECT_FALSE(fs::exists(Path("out")) && !fs::is_empty(Path("out")));
+
+  // A later block file that is a FIFO is a missing block, not a wait for a writer.
+  ContainerRecipe recipe = Recipe({{"big.bin", Noise(BLOCK_SPAN + 100, 5)}});
+  recipe.flags = 0;
+  const auto blocks = CutIntoBlocks(WriteContainerStream(recipe));
+  fs::create_directories(Path("late-fifo"));
+  WriteAll(Path("late-fifo") / "BLOCK0", blocks[0]);
+  ASSERT_EQ(mkfifo((Path("late-fifo") / "BLOCK1").c_str(), 0600), 0);
+  ToolRun late = Kovessa("extract " + Quoted(Path("late-fifo")) + " -o " + Quoted(Path("out-late")) + " -k 'correct horse'");
+  EXPECT_EQ(late.status, 2) << late.err;
+  EXPECT_NE(late.err.find("missing"), std::string::npos) << late.err;
 }
 
 TEST_F(HostileInputTest, BlocksThatShareTheirBytesAreRefused) {

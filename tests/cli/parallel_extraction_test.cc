@@ -60,7 +60,9 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   const std::unique_ptr<DataSourceMaker> maker = cli::MakeParallelDataSourceMaker(threads);
   EXPECT_EQ(maker == nullptr, threads == 1);
   Outcome outcome;
-  outcome.result = ExtractAll(context, source, files, user, "O:\\out", &outcome.summary, maker.get());
+  ExtractionOptions how;
+  how.dataSourceMaker = maker.get();
+  outcome.result = ExtractAll(context, source, files, user, "O:\\out", &outcome.summary, how);
   CloseBlock(context);
   EXPECT_EQ(files.OpenFileCount(), 0);
   EXPECT_EQ(source.acquireCount, source.releaseCount);
