@@ -422,6 +422,20 @@ case_seam() {
   wine "$WINEPREFIX/drive_c/kv/kv_seam_test.exe" 'C:\seam' | tr -d '\r' | tee /dev/stderr | grep -qx PASS
 }
 
+# A long extraction (slowed down block by block): the window answers, shows its progress in the
+# caption and takes no command meanwhile; afterwards its caption is "Kovessa" again.
+case_long_extraction() {
+  fresh_directories
+  drive env KOVESSA_TEST_HOST 16 env KOVESSA_TEST_BLOCK_WAIT 400 start "$KV\\Kovessa-large.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Large)' set 1000 'Large Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    caption-while 'Kovessa - 1' responsive command about click close command unlock quiet 300 responsive \
+    caption-while 'Kovessa - 5' responsive \
+    box @IDS_DONE_TITLE @IDS_DONE ok caption Kovessa list "$OUT\\large.bin" "$OUT\\small.txt" . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "large.bin" same_as_expected large large.bin && check "small.txt" same_as_expected large small.txt
+}
+
 case_missing_block() {
   fresh_directories
   drive start "$KV\\Kovessa-broken.exe" "$WORK" \
@@ -455,7 +469,7 @@ case_sample_and_open() {
 cases=(seam keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
        delete_mode_waited_for rename_reports long_names_keep conflicts_then_wipe two_instances
        missing_block no_block sample_and_open relative_directory outside_code_page
-       rename_program_unwritable selector_answer_at_exit)
+       rename_program_unwritable selector_answer_at_exit long_extraction)
 
 wine_session_start
 for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
