@@ -37,6 +37,7 @@
 //   quiet MS                  for MS milliseconds no dialog of the program may appear
 //   caption-while TEXT        wait until the main window's caption begins with TEXT
 //   caption TEXT              expect the main window's caption to be TEXT
+//   clock LABEL               print "clock LABEL" and the milliseconds since the driver started
 //   responsive                the main window answers a message within 500 ms
 //   signal FILE               create FILE and wait until someone removes it (screenshots)
 //   exit                      wait for the program to end with exit code 0
@@ -478,6 +479,10 @@ int main() {
       if (!WaitFor([&] { return (caption = WindowText(mainWindow)).compare(0, text.size(), text) == 0; })) {
         Fail(L"the caption is [" + caption + L"]");
       }
+    } else if (step == L"clock") {
+      static const DWORD started = GetTickCount();
+      const std::wstring label = next();
+      Print(L"clock " + label + L" " + std::to_wstring(GetTickCount() - started));
     } else if (step == L"caption") {
       const std::wstring text = next();
       if (WindowText(mainWindow) != text) {
