@@ -1,5 +1,6 @@
 // Packing 64 MiB of text-like files: the LZSS encoder beside zlib's deflate at level 6 on the
-// same bytes (throughput and ratio, in one run), then `kovessa pack`'s whole path (first pass
+// same bytes (throughput and ratio, in one run) and beside the smallest stream the format allows
+// for them (an exhaustive shortest-path parse, the reference for the encoder's size), then `kovessa pack`'s whole path (first pass
 // into the scratch file, second pass enciphering into the rewritten executable) on the same
 // bytes as 16 files. A plain program: prints rates and ratios, best of three runs.
 #include <zlib.h>
@@ -17,6 +18,7 @@
 #include "creator/lzss_encoder.h"
 #include "executable/pe_resource_writer.h"
 #include "tests/executable/executable_builder.h"
+#include "tests/creator/optimal_lzss_size.h"
 
 namespace {
 
@@ -93,8 +95,12 @@ int main() {
               100.0 * static_cast<double>(lzss.outputBytes) / kCorpusSize);
   std::printf("zlib level 6   %8.1f MiB/s  output %5.1f%% of input\n", MiBPerSecond(zlib),
               100.0 * static_cast<double>(zlib.outputBytes) / kCorpusSize);
-  std::printf("throughput LZSS / zlib-6: %.2f (target at least 0.5)\n", zlib.seconds / lzss.seconds);
+  std::printf("throughput LZSS / zlib-6: %.2f (one thread each; target at least 1)\n", zlib.seconds / lzss.seconds);
   std::printf("output size LZSS / zlib-6: %.2f\n", static_cast<double>(lzss.outputBytes) / static_cast<double>(zlib.outputBytes));
+  const std::uint64_t optimum = OptimalLzssSize(corpus.data(), corpus.size());
+  std::printf("optimal parse  output %5.1f%% of input\n", 100.0 * static_cast<double>(optimum) / kCorpusSize);
+  std::printf("output size LZSS / optimal parse: %.5f (target at most 1.005)\n",
+              static_cast<double>(lzss.outputBytes) / static_cast<double>(optimum));
 
   // The whole packing path on the same bytes as 16 files.
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kovessa-pack-bench";

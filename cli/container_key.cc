@@ -6,6 +6,7 @@
 
 #include "container/key_check.h"
 #include "cli/exit_status.h"
+#include "cli/line_input.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
 #include "container/title.h"
@@ -22,9 +23,7 @@ bool ObtainKeyText(const KeySource& source, const char* title, std::string& type
     return true;
   }
   if (!source.keyFile.empty()) {
-    if (ReadFirstLine(source.keyFile, typed)) return true;
-    std::cerr << "kovessa: " << PrintableHost(source.keyFile) << ": cannot be read\n";
-    return false;
+    return ReadKeyFile(source.keyFile, typed);
   }
   if (StandardInputIsTerminal()) {
     if (ReadSecretLine(std::string("Key for \"") + PrintableCp932(title) + "\": ", typed)) return true;
@@ -44,6 +43,10 @@ bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SI
     return false;
   }
   const std::size_t length = std::strlen(cp932.c_str());
+  if (length == 0) {
+    std::cerr << "kovessa: the key is empty\n";
+    return false;
+  }
   if (length > PADDED_KEY_LENGTH && !quiet) {
     std::cerr << "kovessa: only the first 16 bytes of the key count\n";
   }

@@ -9,12 +9,12 @@
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/opened_container.h"
+#include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
 #include "cli/seams.h"
 #include "container/extract_all.h"
 #include "longnames/rename_list.h"
 #include "text/code_page.h"
-#include "renamer/rename_program.h"
 #include "text/host_path.h"
 
 namespace kovessa::cli {
@@ -31,33 +31,82 @@ OverwritePolicy ChoosePolicy(const std::string& overwrite) {
   return StandardInputIsTerminal() ? OverwritePolicy::Ask : OverwritePolicy::No;
 }
 
-// What went wrong, for the message; and whether the container itself is at fault.
-std::string DescribeFailure(const ExtractionSummary& summary, bool& containerDamaged) {
-  const std::string name = PrintableCp932(summary.failedName);
-  containerDamaged = false;
-  switch (summary.failure) {
-    case ExtractFailure::None:
+// Why a file is not where it was to be, in words.
+const char* DescribeReason(FileReason reason) {
+  switch (reason) {
+    case FileReason::None:
       return "";
-    case ExtractFailure::NoBlock:
-    case ExtractFailure::DamagedHeader:
-      containerDamaged = true;
-      return "the container header is damaged";
-    case ExtractFailure::MissingBlock:
-      containerDamaged = true;
-      return "the container is damaged: a block of its data is missing (at " + name + ")";
-    case ExtractFailure::DamagedStream:
-      containerDamaged = true;
-      return "the container is damaged: its data ends early (at " + name + ")";
-    case ExtractFailure::WriteFailed:
-      return name + ": could not be written in full (is the disk full?)";
-    case ExtractFailure::OutputRefused:
-      return name + ": could not be created in the target directory";
-    case ExtractFailure::NamePassedOver:
-      return "\"" + name + "\": this name cannot be written in the target directory";
-    case ExtractFailure::DamagedFile:
-      return name + ": its compressed data is damaged; the file was not written";
+    case FileReason::NotRegularFile:
+      return "a link, FIFO, device or directory lies at this name; it was left alone";
+    case FileReason::IsTheInput:
+      return "this is the container being read";
+    case FileReason::NameTooLong:
+      return "name too long for this file system";
+    case FileReason::NameNotWritable:
+      return "the stored name cannot be written as it stands (control characters, a broken two-byte "
+             "character, or no name left once its directory parts are dropped)";
+    case FileReason::NameTaken:
+      return "another file of the container has this name";
+    case FileReason::ReservedName:
+      return "the name is that of the rename list or the rename program";
+    case FileReason::PathTooLong:
+      return "the path would be longer than 259 bytes";
+    case FileReason::CreateRefused:
+      return "it could not be created in the target directory";
+    case FileReason::DiskFull:
+      return "the disk is full";
+    case FileReason::SizeLimit:
+      return "the file size limit was reached";
+    case FileReason::WriteFailed:
+      return "it could not be written in full";
+    case FileReason::DamagedData:
+      return "its compressed data is damaged";
+    case FileReason::StreamEnded:
+      return "the container's data ends before this file does";
   }
   return "";
+}
+
+// Tells, for each file that is not under its stored name, what became of it. Returns true when
+// every file was written or declined.
+bool ReportFiles(HostFileSystem& files, const ExtractionSummary& summary) {
+  bool all = true;
+  for (const ExtractedFile& file : summary.files) {
+    const std::string stored = "\"" + PrintableCp932(file.storedName) + "\"";
+    const std::string why = DescribeReason(file.reason);
+    switch (file.status) {
+      case FileStatus::Written:
+      case FileStatus::Declined:
+        continue;
+      case FileStatus::KeptShortName:
+        std::cerr << "kovessa: " << stored << ": kept the short name " << HostPath(files, file.path.c_str()) << ": "
+                  << why << "\n";
+        break;
+      case FileStatus::FallbackName:
+        std::cerr << "kovessa: " << stored << ": written as " << HostPath(files, file.path.c_str()) << ": " << why
+                  << "\n";
+        break;
+      case FileStatus::PassedOver:
+      case FileStatus::Damaged:
+        std::cerr << "kovessa: " << stored << ": not written: " << why << "\n";
+        break;
+    }
+    all = false;
+  }
+  return all;
+}
+
+// The input is never replaced by an output: the container file, or every file of a block folder.
+void ProtectInput(HostFileSystem& files, const std::string& container) {
+  std::error_code error;
+  const std::filesystem::path path = Utf8Path(container);
+  if (std::filesystem::is_directory(path, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+      if (entry.is_regular_file(error)) files.Protect(PathUtf8(entry.path()));
+    }
+  } else {
+    files.Protect(PathUtf8(path));
+  }
 }
 
 }  // namespace
@@ -81,53 +130,61 @@ int RunExtract(const ExtractOptions& options) {
     return EXIT_UNUSABLE;
   }
 
+  ProtectInput(files, options.container);
+
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
   ProgressBlockSource blocks(*opened.detected.source, StreamLength(context), progress);
   TerminalUser user(files, ChoosePolicy(options.overwrite), options.quiet, progress);
+  ExtractionOptions how;
+  // The tool writes every file under its stored name at once, and the overwrite question is
+  // about that name; the rename list is written only when it is to be kept.
+  how.names = options.shortNames ? NameRoad::ShortNames : NameRoad::LongNames;
+  how.writeRenameList = options.shortNames || options.keepList;
   ExtractionSummary summary;
-  const int extracted = ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary);
+  const std::unique_ptr<DataSourceMaker> parallel =
+      MakeParallelDataSourceMaker(options.threads > 0 ? options.threads : DefaultExtractThreads());
+  how.dataSourceMaker = parallel.get();
+  ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);
   // The open block may now come from `blocks`, which ends with this function.
   CloseBlock(context);
   progress.Clear();
 
-  std::vector<std::string> finalPaths = user.written;
-  std::vector<std::string> conflicts;
-  if (extracted && !options.shortNames) {
-    MovingFileSystem moving(files);
-    CollectedRenames renames;
-    RunRenameProgram(moving, renames, TARGET_ROOT);
-    if (renames.done) {
-      finalPaths.clear();
-      for (const std::string& name : renames.names) {
-        finalPaths.push_back(HostPath(files, (std::string(TARGET_ROOT) + name).c_str()));
-      }
-      for (const std::string& name : renames.conflicts) {
-        conflicts.push_back(HostPath(files, (std::string(TARGET_ROOT) + name).c_str()));
-      }
-    } else {
-      std::cerr << "kovessa: the long names could not all be given; the files keep their short names\n";
+  if (!options.quiet) {
+    for (const std::string& path : user.written) std::cout << path << "\n";
+  }
+  bool all = ReportFiles(files, summary);
+  if (how.writeRenameList && !summary.listWritten && !summary.listDeclined) {
+    std::cerr << "kovessa: " << RENAME_LIST_NAME << ": not written: " << DescribeReason(summary.listReason) << "\n";
+    all = false;
+  }
+  switch (summary.failure) {
+    case ExtractFailure::NoBlock:
+    case ExtractFailure::DamagedHeader:
+      std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
+      return EXIT_UNUSABLE;
+    case ExtractFailure::MissingBlock: {
+      const std::string refused = RefusedBlocksNote(opened.detected);
+      std::cerr << "kovessa: " << PrintableHost(options.container)
+                << ": the container is damaged: a block of its data is missing" << (refused.empty() ? "" : ": ")
+                << refused << "\n";
+      return EXIT_UNUSABLE;
+    }
+    case ExtractFailure::DamagedStream:
+      std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container is damaged: its data ends early\n";
+      return EXIT_UNUSABLE;
+    default:
+      break;
+  }
+  if (!all) {
+    std::size_t missing = 0;
+    for (const ExtractedFile& file : summary.files) {
+      missing += (file.status == FileStatus::PassedOver || file.status == FileStatus::Damaged) ? 1 : 0;
+    }
+    if (missing > 0) {
+      std::cerr << "kovessa: " << missing << " of " << summary.files.size() << " files were not written\n";
     }
   }
-  if (!options.keepList) {
-    files.Remove((std::string(TARGET_ROOT) + RENAME_LIST_NAME).c_str());
-  }
-
-  if (!options.quiet) {
-    for (const std::string& path : finalPaths) std::cout << path << "\n";
-  }
-  for (const std::string& path : conflicts) {
-    std::cerr << "kovessa: a file of the stored name already exists; kept the short name " << path << "\n";
-  }
-  if (extracted) return EXIT_ALL_WRITTEN;
-  bool containerDamaged = false;
-  std::string message = DescribeFailure(summary, containerDamaged);
-  const std::string refused = RefusedBlocksNote(opened.detected);
-  if (summary.failure == ExtractFailure::MissingBlock && !refused.empty()) message += ": " + refused;
-  std::cerr << "kovessa: " << message << "\n";
-  if (summary.passedOver > 1) {
-    std::cerr << "kovessa: " << summary.passedOver << " files were not written\n";
-  }
-  return containerDamaged ? EXIT_UNUSABLE : EXIT_NOT_ALL_WRITTEN;
+  return all ? EXIT_ALL_WRITTEN : EXIT_NOT_ALL_WRITTEN;
 }
 
 }  // namespace kovessa::cli

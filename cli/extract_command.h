@@ -17,6 +17,7 @@ struct ExtractOptions {
   bool keepList = false;
   std::string nameKey;
   bool quiet = false;
+  int threads = 0;  // -j: threads that decipher; 0 for the default, 1 for no threads at all
 };
 
 // Checks the key, writes every file into the directory under its short name, gives the files

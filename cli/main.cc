@@ -2,7 +2,9 @@
 // line and its commands; the entry of each host calls RunTool.
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli/exit_status.h"
 #include "cli/extract_command.h"
@@ -12,7 +14,9 @@
 #include "cli/test_command.h"
 #include "cli/tool.h"
 
-int kovessa::cli::RunTool(int argc, char** argv) {
+namespace {
+
+int ParseAndRun(int argc, char** argv) {
   using namespace kovessa::cli;
   const char* NAME_KEY_HELP =
       "16 printable ASCII bytes, for containers made with another name key; auto: recover it\n"
@@ -73,6 +77,10 @@ int kovessa::cli::RunTool(int argc, char** argv) {
   extractCommand->add_option("--name-key", extract.nameKey,
                              NAME_KEY_HELP);
   extractCommand->add_flag("-q,--quiet", extract.quiet, "print nothing but errors");
+  extractCommand
+      ->add_option("-j,--jobs", extract.threads,
+                   "threads that decipher the data (default: the cores, at most 16; 1: none, all on one thread)")
+      ->check(CLI::Range(1, 1 << 16));
 
   PackOptions pack;
   CLI::App* packCommand = app.add_subcommand(
@@ -121,4 +129,19 @@ int kovessa::cli::RunTool(int argc, char** argv) {
   if (*packCommand) { pack.keyGiven = packKeyOption->count() > 0; return RunPack(pack); }
   extract.keyGiven = keyOption->count() > 0;
   return RunExtract(extract);
+}
+
+}  // namespace
+
+int kovessa::cli::RunTool(int argc, char** argv) {
+  // Whatever gives out on the way ends the run with a message and the status of an unusable
+  // input, never with an abort; the guards of temporary files clean up as the stack unwinds.
+  try {
+    return ParseAndRun(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "kovessa: out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "kovessa: " << error.what() << "\n";
+  }
+  return EXIT_UNUSABLE;
 }

@@ -6,6 +6,7 @@
 
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
+#include "cli/line_input.h"
 #include "cli/opened_container.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
@@ -21,10 +22,7 @@ bool CollectKeys(const NameKeyOptions& options, std::vector<namekey::PaddedKey>&
   std::vector<std::string> texts = options.keys;
   for (const std::string& file : options.keyFiles) {
     std::string line;
-    if (!ReadFirstLine(file, line)) {
-      std::cerr << "kovessa: " << PrintableHost(file) << ": cannot be read\n";
-      return false;
-    }
+    if (!ReadKeyFile(file, line)) return false;
     texts.push_back(line);
     std::fill(line.begin(), line.end(), '\0');
   }

@@ -12,6 +12,7 @@
 #include "cli/embedded_stub.h"
 #include "cli/installed_stub.h"
 #include "cli/exit_status.h"
+#include "cli/line_input.h"
 #include "cli/host_files.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
@@ -30,6 +31,12 @@ namespace {
 namespace fs = std::filesystem;
 
 void Complain(const std::string& message) { std::cerr << "kovessa: " << PrintableHost(message) << "\n"; }
+
+// Whether two paths name one file (the same device and inode), through links too.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return fs::equivalent(Utf8Path(a), Utf8Path(b), error) && !error;
+}
 
 // Base names of the inputs as the container stores them; false after a message on the first
 // input that cannot be stored.
@@ -61,10 +68,20 @@ bool CollectFiles(const std::vector<std::string>& paths, std::vector<PackFile>& 
       Complain(path + ": the name \"" + base + "\" cannot be stored: " + problem);
       return false;
     }
+    for (const PackFile& earlier : files) {
+      if (SameFile(earlier.path, path)) {
+        Complain(path + ": given twice" + (earlier.path == path ? "" : " (also as " + earlier.path + ")") +
+                 "; give each file once");
+        return false;
+      }
+    }
     const auto [at, fresh] = seen.emplace(NameClashKey(cp932), path);
     if (!fresh) {
+      const bool sameBytes = PathUtf8(Utf8Path(at->second).filename()) == base;
       Complain(path + ": its name is the same as that of " + at->second +
-               " (Windows does not tell upper and lower case apart in file names); rename one of them");
+               (sameBytes ? "; a container holds one file of each name"
+                          : " (Windows does not tell upper and lower case apart in file names)") +
+               "; rename one of them");
       return false;
     }
     files.push_back({cp932, path});
@@ -83,9 +100,7 @@ bool ObtainKey(const PackOptions& options, std::string& typed) {
     return true;
   }
   if (!options.keyFile.empty()) {
-    if (ReadFirstLine(options.keyFile, typed)) return true;
-    Complain(options.keyFile + ": cannot be read");
-    return false;
+    return ReadKeyFile(options.keyFile, typed);
   }
   if (!StandardInputIsTerminal()) {
     Complain("standard input is not a terminal: give the key with --key-file FILE or -k KEY");
@@ -110,7 +125,11 @@ bool KeyToCp932(const std::string& typed, std::string& key) {
     Complain("the key holds characters that code page 932 lacks");
     return false;
   }
-  if (key.empty() || key.size() > 16) {
+  if (key.empty()) {
+    Complain("the key is empty");
+    return false;
+  }
+  if (key.size() > 16) {
     Complain("the key has " + std::to_string(key.size()) +
              " bytes in code page 932; it must have 1 to 16 (a Japanese character takes 2)");
     return false;
@@ -190,10 +209,11 @@ int RunPack(const PackOptions& options) {
   // The stub: the one given, else the one installed with this tool, else the one it carries.
   std::unique_ptr<ByteReader> stub;
   std::string stubName = options.stub.empty() ? InstalledStubPath() : options.stub;
-  if (!stubName.empty()) {
+  const bool stubFromFile = !stubName.empty();
+  if (stubFromFile) {
     auto file = std::make_unique<FileByteReader>(stubName);
     if (!file->IsOpen()) {
-      Complain(stubName + ": cannot be read");
+      Complain(stubName + ": " + RegularFileProblem(file->status()));
       return EXIT_UNUSABLE;
     }
     stub = std::move(file);
@@ -206,6 +226,17 @@ int RunPack(const PackOptions& options) {
     }
     stub = std::make_unique<MemoryByteReader>(data, size);
     stubName = "the built-in Kovessa.exe";
+  }
+  // The output replaces whatever lies at its path: never one of the inputs or the stub.
+  for (const PackFile& file : files) {
+    if (SameFile(options.output, file.path)) {
+      Complain(options.output + ": is the same file as the input " + file.path + "; give another output");
+      return EXIT_UNUSABLE;
+    }
+  }
+  if (stubFromFile && SameFile(options.output, stubName)) {
+    Complain(options.output + ": is the same file as the stub " + stubName + "; give another output");
+    return EXIT_UNUSABLE;
   }
   PeResourceRewriter rewriter;
   std::string message;

@@ -16,14 +16,8 @@ bool StandardErrorIsTerminal();
 // Returns false when no line could be read.
 bool ReadSecretLine(const std::string& prompt, std::string& line);
 
-// Reads one line from standard input (without its line end). Returns false at the end of input.
+// Reads one line from standard input (without its line end, at most MAX_INPUT_LINE bytes, never
+// reading ahead). Returns false at the end of input or on a line too long.
 bool ReadAnswerLine(std::string& line);
-
-// Takes a "\r" off the end of a line read up to its "\n".
-void StripLineEnd(std::string& line);
-
-// The first line of a file, without its line end ("\n" or "\r\n"). Returns false when the file
-// cannot be read.
-bool ReadFirstLine(const std::string& path, std::string& line);
 
 }  // namespace kovessa::cli

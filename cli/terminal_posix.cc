@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "cli/line_input.h"
 #include "cli/terminal.h"
 
 namespace kovessa::cli {
@@ -21,11 +22,11 @@ bool ReadSecretLine(const std::string& prompt, std::string& line) {
     quiet.c_lflag |= ECHONL;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
-  const bool read = static_cast<bool>(std::getline(std::cin, line));
+  const bool read = ReadStandardInputLine(line) == LineStatus::Line;
   if (terminal) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   }
-  StripLineEnd(line);
+  if (!read) line.clear();
   return read;
 }
 

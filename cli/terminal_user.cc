@@ -36,17 +36,4 @@ int TerminalUser::ConfirmOverwrite(const char* path) {
 
 void TerminalUser::ReportWrittenFile(const char* path) { written.push_back(HostPath(files_, path)); }
 
-void CollectedRenames::Reset() {
-  names.clear();
-  conflicts.clear();
-  done = false;
-}
-
-void CollectedRenames::AddFile(const char* name) { names.emplace_back(name); }
-
-void CollectedRenames::FileNameConflict(const char* name) {
-  names.emplace_back(name);
-  conflicts.emplace_back(name);
-}
-
 }  // namespace kovessa::cli

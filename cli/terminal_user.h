@@ -1,5 +1,5 @@
 // The extraction's user on a terminal: the overwrite question answered by a policy or from
-// standard input, and the reports of written and renamed files collected for printing.
+// standard input, and the reports of written files collected for printing.
 #pragma once
 
 #include <string>
@@ -30,20 +30,6 @@ class TerminalUser : public ExtractionUser {
   OverwritePolicy policy_;
   bool quiet_;
   ProgressBar& progress_;
-};
-
-// The rename logic's reports: the final names of the files, and the names that had to stay
-// short because their long name was taken.
-class CollectedRenames : public RenameReports {
- public:
-  void Reset() override;
-  void AddFile(const char* name) override;
-  void FileNameConflict(const char* name) override;
-  void Done() override { done = true; }
-
-  std::vector<std::string> names;      // code page 932, bare names
-  std::vector<std::string> conflicts;  // short names kept
-  bool done = false;
 };
 
 // The host path of a code page 932 path of `files`, made printable (PrintableHost), or the

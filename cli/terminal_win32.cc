@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "cli/line_input.h"
 #include "cli/terminal.h"
 
 namespace kovessa::cli {
@@ -53,8 +54,8 @@ bool ReadSecretLine(const std::string& prompt, std::string& line) {
   DWORD saved = 0;
   if (!GetConsoleMode(input, &saved)) {
     // Not a console: a line of standard input, as on POSIX.
-    const bool read = static_cast<bool>(std::getline(std::cin, line));
-    StripLineEnd(line);
+    const bool read = ReadStandardInputLine(line) == LineStatus::Line;
+    if (!read) line.clear();
     return read;
   }
   SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));

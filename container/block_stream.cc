@@ -76,10 +76,13 @@ StreamStatus ReadStreamByte(ContainerContext& context, BlockSource& instance, He
 }
 
 StreamStatus ReadStreamBytes(ContainerContext& context, BlockSource& instance, HeaderCursor& cursor,
-                             std::uint32_t& blockNumber, std::uint8_t* destination, std::size_t count) {
+                             std::uint32_t& blockNumber, std::uint8_t* destination, std::size_t count,
+                             std::size_t* copied) {
+  const std::uint8_t* const first = destination;
   while (count > 0) {
     StreamStatus status = PrepareNextByte(context, instance, cursor, blockNumber);
     if (status != StreamStatus::Ok) {
+      if (copied != nullptr) *copied = static_cast<std::size_t>(destination - first);
       return status;
     }
     std::size_t run = static_cast<std::size_t>(cursor.end - cursor.position);
@@ -91,6 +94,7 @@ StreamStatus ReadStreamBytes(ContainerContext& context, BlockSource& instance, H
     destination += run;
     count -= run;
   }
+  if (copied != nullptr) *copied = static_cast<std::size_t>(destination - first);
   return StreamStatus::Ok;
 }
 

@@ -34,8 +34,9 @@ StreamStatus ReadStreamByte(ContainerContext& context, BlockSource& instance, He
                             std::uint32_t& blockNumber, std::uint8_t& byte);
 
 // The same as `count` calls of ReadStreamByte, copying whole runs at a time. On failure the
-// bytes before the failing one have been read.
+// bytes before the failing one have been read; `copied`, when given, receives their number.
 StreamStatus ReadStreamBytes(ContainerContext& context, BlockSource& instance, HeaderCursor& cursor,
-                             std::uint32_t& blockNumber, std::uint8_t* destination, std::size_t count);
+                             std::uint32_t& blockNumber, std::uint8_t* destination, std::size_t count,
+                             std::size_t* copied = nullptr);
 
 }  // namespace kovessa

@@ -1,3 +1,5 @@
+// Map: working storage - names (reduction, fallbacks) - choosing a file's target - passing and
+// writing data - one file - the rename list - the run.
 #include "container/extract_all.h"
 
 #include <cstring>
@@ -5,9 +7,11 @@
 
 #include "container/block_stream.h"
 #include "container/container_header.h"
+#include "container/data_source.h"
 #include "container/file_streams.h"
 #include "container/lzss_decoder.h"
 #include "container/plain_file_name.h"
+#include "longnames/name_set.h"
 #include "longnames/path_join.h"
 #include "longnames/rename_list.h"
 #include "longnames/short_names.h"
@@ -24,32 +28,80 @@ struct Working {
   char target[PATH_BUFFER_SIZE];
 };
 
+// One entry of the rename list, kept until the list is written.
+struct ListEntry {
+  std::string shortName;
+  std::string longName;
+  std::uint8_t state;
+};
+
+// Where a file is to go, once its name is settled.
+struct Target {
+  enum class Kind { Ready, Declined, PassedOver, NameUnusable } kind = Kind::PassedOver;
+  bool reserved = false;  // an empty file of ours holds the name
+  FileReason reason = FileReason::None;
+};
+
+FileReason ReasonOfWriteError(FileError error) {
+  switch (error) {
+    case FileError::NoSpace:
+      return FileReason::DiskFull;
+    case FileError::TooLarge:
+      return FileReason::SizeLimit;
+    default:
+      return FileReason::WriteFailed;
+  }
+}
+
+FileReason ReasonOfCreateError(FileError error) {
+  switch (error) {
+    case FileError::NotRegular:
+    case FileError::Exists:
+      return FileReason::NotRegularFile;
+    case FileError::Protected:
+      return FileReason::IsTheInput;
+    case FileError::NameTooLong:
+      return FileReason::NameTooLong;
+    case FileError::BadName:
+      return FileReason::NameNotWritable;
+    case FileError::NoSpace:
+    case FileError::TooLarge:
+      return ReasonOfWriteError(error);
+    default:
+      return FileReason::CreateRefused;
+  }
+}
+
 class Extraction {
  public:
   Extraction(ContainerContext& context, BlockSource& instance, FileSystem& files, ExtractionUser& user,
-             const char* directory, ExtractionSummary& summary)
+             const char* directory, ExtractionSummary& summary, const ExtractionOptions& options)
       : context_(context), instance_(instance), files_(files), user_(user), directory_(directory),
-        summary_(summary) {}
+        summary_(summary), options_(options) {}
 
-  int Run();
-  bool UsesTemporaryFile() const { return usesTemporaryFile_; }
-  // Closes the rename list.
-  void Close() { list_.reset(); }
+  void Run();
 
  private:
-  // Records a failure; the first one is the one reported.
-  void Fail(ExtractFailure failure) {
+  void Fail(ExtractFailure failure, const std::string& storedName) {
     if (summary_.failure == ExtractFailure::None) {
       summary_.failure = failure;
-      summary_.failedName = currentName_;
+      summary_.failedName = storedName;
     }
   }
-  // Passes one file's data: deciphered, the fill dropped, written to `output` when there is
-  // one. Returns 0 when the stream fails or a write comes up short: the extraction ends.
-  int PassData(const StoredFileEntry& file, FileWriter* output);
-  // Decodes the temporary file into the target. Returns 1 when the target was written in full.
-  int DecodeIntoTarget();
-  int ExtractFile(StoredFileEntry& file, const char* storedName);
+  void SettleNames();
+  NameSet NamesToAvoid(int index) const;
+  Target Prepare(const char* path);
+  void Release(const char* path, const Target& target) {
+    if (target.reserved) files_.Discard(path);
+  }
+  // Passes one file's data: deciphered, the fill dropped, written to `output` while there is
+  // one and its writes go through. Returns 0 when the stream fails: the extraction ends.
+  int PassData(const StoredFileEntry& file, FileWriter* output, bool& writeFailed);
+  // Writes the file's data to a temporary file and commits it onto `path`. Returns the status.
+  FileStatus WriteFile(const StoredFileEntry& file, const char* path, Target& target, FileReason& reason);
+  void ExtractFile(int index);
+  void Record(int index, FileStatus status, FileReason reason, const char* name = nullptr);
+  void WriteRenameList();
 
   ContainerContext& context_;
   BlockSource& instance_;
@@ -57,162 +109,420 @@ class Extraction {
   ExtractionUser& user_;
   const char* directory_;
   ExtractionSummary& summary_;
+  const ExtractionOptions& options_;
   std::unique_ptr<Working> work_ = std::make_unique<Working>();
-  HeaderCursor cursor_;
-  std::uint32_t blockNumber_ = 0;
-  std::unique_ptr<File> list_;
-  bool usesTemporaryFile_ = false;
-  const char* currentName_ = "";  // the stored name of the file being extracted
+  std::unique_ptr<DataSource> data_;  // the deciphered data stream behind the header
+  bool streamFailed_ = false;
+  StreamStatus streamStatus_ = StreamStatus::Ok;
+
+  std::vector<std::string> plainNames_;  // per file: the name it is to have
+  std::vector<bool> fallback_;           // per file: a made-up name
+  NameSet given_;                        // names given to files of this extraction so far
+  std::vector<ListEntry> list_;
 };
 
-int Extraction::PassData(const StoredFileEntry& file, FileWriter* output) {
+// Reduces every stored name and gives a made-up name to those that cannot be written as they
+// stand, unlike any other name of the container.
+void Extraction::SettleNames() {
+  ContainerHeader& header = work_->header;
+  NameSet clean;
+  for (int i = 0; i < header.fileCount; ++i) {
+    summary_.files[static_cast<std::size_t>(i)].storedName = header.files[i].name;
+    ReduceToPlainFileName(header.files[i].name);
+    fallback_.push_back(!IsCleanFileName(header.files[i].name));
+    if (!fallback_.back()) clean.Add(header.files[i].name);
+  }
+  for (int i = 0; i < header.fileCount; ++i) {
+    if (!fallback_[static_cast<std::size_t>(i)]) {
+      plainNames_.emplace_back(header.files[i].name);
+      continue;
+    }
+    char name[64];
+    for (int attempt = 0;; ++attempt) {
+      MakeFallbackName(i + 1, attempt, header.files[i].name, name, sizeof name);
+      if (!clean.Contains(name)) break;
+    }
+    clean.Add(name);
+    plainNames_.emplace_back(name);
+  }
+}
+
+// The names a short name of file `index` must not take: every other file's name, and every
+// name given so far, in any case.
+NameSet Extraction::NamesToAvoid(int index) const {
+  NameSet avoid = given_;
+  const std::string own = FoldedName(plainNames_[static_cast<std::size_t>(index)]);
+  for (std::size_t i = 0; i < plainNames_.size(); ++i) {
+    // A name the file shares with others is its own until it is given (then `given_` has it).
+    if (FoldedName(plainNames_[i]) != own) avoid.Add(plainNames_[i]);
+  }
+  for (const ListEntry& entry : list_) avoid.Add(entry.shortName);
+  return avoid;
+}
+
+// Settles what happens at `path`: nothing there, so the name is reserved; a file there, so the
+// user is asked; anything else is passed over and never opened.
+Target Extraction::Prepare(const char* path) {
+  Target target;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    switch (files_.Inspect(path)) {
+      case EntryKind::File:
+        target.kind = user_.ConfirmOverwrite(path) ? Target::Kind::Ready : Target::Kind::Declined;
+        return target;
+      case EntryKind::Protected:
+        target.reason = FileReason::IsTheInput;
+        return target;
+      case EntryKind::Directory:
+      case EntryKind::Other:
+        target.reason = FileReason::NotRegularFile;
+        return target;
+      case EntryKind::None:
+        break;
+    }
+    if (files_.Reserve(path)) {
+      target.kind = Target::Kind::Ready;
+      target.reserved = true;
+      return target;
+    }
+    const FileError error = files_.LastError();
+    if (error == FileError::Exists) continue;  // it came meanwhile: look again
+    target.reason = ReasonOfCreateError(error);
+    if (error == FileError::NameTooLong || error == FileError::BadName) target.kind = Target::Kind::NameUnusable;
+    return target;
+  }
+  target.reason = FileReason::NotRegularFile;
+  return target;
+}
+
+int Extraction::PassData(const StoredFileEntry& file, FileWriter* output, bool& writeFailed) {
   std::uint64_t remaining = static_cast<std::uint64_t>(file.size) + file.fill;
   while (remaining > 0) {
     const std::size_t length = remaining < DATA_CHUNK ? static_cast<std::size_t>(remaining) : DATA_CHUNK;
-    StreamStatus status = ReadStreamBytes(context_, instance_, cursor_, blockNumber_, work_->chunk, length);
+    StreamStatus status = data_->Read(work_->chunk, length);
     if (status != StreamStatus::Ok) {
-      Fail(status == StreamStatus::MissingBlock ? ExtractFailure::MissingBlock : ExtractFailure::DamagedStream);
+      streamStatus_ = status;
+      streamFailed_ = true;
       return 0;
     }
-    DecryptBuffer(context_.cipher, work_->chunk, work_->chunk, static_cast<std::uint32_t>(length));
     const std::size_t keep = remaining <= DATA_CHUNK ? length - file.fill : length;
-    if (output != nullptr && !output->Write(work_->chunk, keep)) {
-      Fail(ExtractFailure::WriteFailed);
-      return 0;
+    if (output != nullptr && !writeFailed && !output->Write(work_->chunk, keep)) {
+      writeFailed = true;  // the data is still read through, so the next file starts right
     }
     remaining -= length;
   }
   return 1;
 }
 
-int Extraction::DecodeIntoTarget() {
-  std::unique_ptr<File> temporary = files_.Open(TEMPORARY_FILE_NAME, FileMode::Read);
-  std::unique_ptr<File> target = files_.Open(work_->target, FileMode::CreateWrite);
-  if (temporary == nullptr || target == nullptr) {
-    Fail(ExtractFailure::OutputRefused);
-    return 0;
+FileStatus Extraction::WriteFile(const StoredFileEntry& file, const char* path, Target& target,
+                                 FileReason& reason) {
+  bool writeFailed = false;
+  char temporary[PATH_BUFFER_SIZE];
+  std::unique_ptr<File> output = files_.CreateTemporary(directory_, temporary, sizeof temporary);
+  std::unique_ptr<File> scratch;
+  if (output != nullptr && work_->header.compressed) {
+    scratch = files_.CreateScratch(directory_);
+    if (scratch == nullptr) {
+      reason = ReasonOfCreateError(files_.LastError());
+      output.reset();
+      files_.Discard(temporary);
+    }
+  } else if (output == nullptr) {
+    reason = ReasonOfCreateError(files_.LastError());
   }
-  FileReader input(*temporary);
-  FileWriter output(*target);
-  const int decoded = LzssDecode(input, output, work_->window);
-  const int closed = output.Close();
-  if (!decoded || !closed) {
-    // A stream that stopped short while the writes went through is damaged data.
-    Fail(closed ? ExtractFailure::DamagedFile : ExtractFailure::WriteFailed);
-    return 0;
+  if (output == nullptr) {
+    Release(path, target);
+    return PassData(file, nullptr, writeFailed) ? FileStatus::PassedOver : FileStatus::Damaged;
   }
-  return 1;
+
+  auto giveUp = [&](FileStatus status, FileReason why) {
+    scratch.reset();
+    output.reset();
+    files_.Discard(temporary);
+    Release(path, target);
+    reason = why;
+    return status;
+  };
+
+  FileError writeError = FileError::None;
+  bool streamGood = true;
+  {
+    FileWriter writer(scratch != nullptr ? *scratch : *output);
+    streamGood = PassData(file, &writer, writeFailed) != 0;
+    writeFailed = writeFailed || !(scratch != nullptr ? writer.Flush() : writer.Close());
+    if (writeFailed) writeError = files_.LastError();
+  }
+  if (!streamGood) {
+    return giveUp(FileStatus::Damaged, FileReason::StreamEnded);
+  }
+  if (writeFailed) {
+    return giveUp(FileStatus::PassedOver, ReasonOfWriteError(writeError));
+  }
+  if (scratch != nullptr) {
+    if (!scratch->Seek(0)) {
+      return giveUp(FileStatus::PassedOver, FileReason::WriteFailed);
+    }
+    FileReader input(*scratch);
+    FileWriter decoded(*output);
+    const int complete = LzssDecode(input, decoded, work_->window);
+    const int closed = decoded.Close();
+    if (!closed) {
+      return giveUp(FileStatus::PassedOver, ReasonOfWriteError(files_.LastError()));
+    }
+    if (!complete) {
+      return giveUp(FileStatus::Damaged, FileReason::DamagedData);
+    }
+    scratch.reset();
+  }
+  output.reset();
+  if (!files_.Commit(temporary, path)) {
+    return giveUp(FileStatus::PassedOver, ReasonOfCreateError(files_.LastError()));
+  }
+  target.reserved = false;
+  return FileStatus::Written;
 }
 
-int Extraction::ExtractFile(StoredFileEntry& file, const char* storedName) {
-  currentName_ = storedName;
-  char* name = file.name;
-  if (!IsWritableFileName(name)) {
-    // Never recorded in the rename list (the count left it out): only its data is passed.
-    ++summary_.passedOver;
-    Fail(ExtractFailure::NamePassedOver);
-    return PassData(file, nullptr);
+void Extraction::Record(int index, FileStatus status, FileReason reason, const char* name) {
+  ExtractedFile& result = summary_.files[static_cast<std::size_t>(index)];
+  result.status = status;
+  result.reason = reason;
+  if (name != nullptr) {
+    result.name = name;
+    result.path = work_->target;
   }
-  AssignShortName(files_, list_.get(), name, directory_);
-  if (!JoinPath(work_->target, directory_, name)) {
-    DropLastRenameEntry(list_.get());
-    ++summary_.passedOver;
-    Fail(ExtractFailure::NamePassedOver);
-    return PassData(file, nullptr);
+  switch (status) {
+    case FileStatus::Written:
+      ++summary_.written;
+      return;
+    case FileStatus::KeptShortName:
+    case FileStatus::FallbackName:
+      ++summary_.written;
+      Fail(ExtractFailure::NameChanged, result.storedName);
+      return;
+    case FileStatus::Declined:
+      ++summary_.declined;
+      return;
+    case FileStatus::Damaged:
+      ++summary_.passedOver;
+      if (reason == FileReason::StreamEnded) {
+        Fail(streamStatus_ == StreamStatus::MissingBlock ? ExtractFailure::MissingBlock : ExtractFailure::DamagedStream,
+             result.storedName);
+      } else {
+        Fail(ExtractFailure::DamagedFile, result.storedName);
+      }
+      return;
+    case FileStatus::PassedOver:
+      ++summary_.passedOver;
+      switch (reason) {
+        case FileReason::DiskFull:
+        case FileReason::SizeLimit:
+        case FileReason::WriteFailed:
+          Fail(ExtractFailure::WriteFailed, result.storedName);
+          return;
+        case FileReason::CreateRefused:
+          Fail(ExtractFailure::OutputRefused, result.storedName);
+          return;
+        default:
+          Fail(ExtractFailure::NamePassedOver, result.storedName);
+          return;
+      }
   }
-  if (!ConfirmOverwrite(files_, user_, work_->target)) {
-    DropLastRenameEntry(list_.get());
-    ++summary_.declined;
-    return PassData(file, nullptr);
+}
+
+void Extraction::ExtractFile(int index) {
+  const StoredFileEntry& file = work_->header.files[index];
+  const std::string& plain = plainNames_[static_cast<std::size_t>(index)];
+  FileStatus onSuccess = fallback_[static_cast<std::size_t>(index)] ? FileStatus::FallbackName : FileStatus::Written;
+  FileReason why = onSuccess == FileStatus::FallbackName ? FileReason::NameNotWritable : FileReason::None;
+  bool writeFailed = false;
+  auto passOver = [&](FileStatus status, FileReason reason) {
+    if (!PassData(file, nullptr, writeFailed)) {
+      Record(index, FileStatus::Damaged, FileReason::StreamEnded);
+      return;
+    }
+    Record(index, status, reason);
+  };
+
+  std::string name;
+  Target target;
+  bool settled = false;
+  if (options_.names == NameRoad::LongNames) {
+    FileReason shortBecause = FileReason::None;
+    if (IsReservedName(plain.c_str())) {
+      shortBecause = FileReason::ReservedName;
+    } else if (given_.Contains(plain)) {
+      shortBecause = FileReason::NameTaken;
+    } else if (!JoinPath(work_->target, directory_, plain.c_str())) {
+      shortBecause = FileReason::PathTooLong;
+    } else {
+      target = Prepare(work_->target);
+      if (target.kind == Target::Kind::NameUnusable) {
+        shortBecause = target.reason;
+      } else {
+        name = plain;
+        settled = true;
+      }
+    }
+    if (!settled) {
+      onSuccess = FileStatus::KeptShortName;
+      why = shortBecause;
+    }
+  }
+  if (!settled) {
+    const NameSet avoid = NamesToAvoid(index);
+    ShortNameChoice choice = ChooseShortName(files_, plain.c_str(), directory_, &avoid, CandidateProbe::Reserve);
+    if (!choice.reserved && avoid.Contains(choice.name)) {
+      // Every short name is another file's: a made-up name keeps the two apart.
+      for (int attempt = 0; avoid.Contains(choice.name) || IsReservedName(choice.name); ++attempt) {
+        MakeFallbackName(index + 1, attempt, plain.c_str(), choice.name, sizeof choice.name);
+      }
+      onSuccess = FileStatus::FallbackName;
+      why = FileReason::NameTaken;
+    }
+    name = choice.name;
+    if (!JoinPath(work_->target, directory_, choice.name)) {
+      passOver(FileStatus::PassedOver, FileReason::PathTooLong);
+      return;
+    }
+    if (choice.reserved) {
+      target.kind = Target::Kind::Ready;
+      target.reserved = true;
+    } else {
+      target = Prepare(work_->target);
+    }
+  }
+  given_.Add(name);
+  if (target.kind == Target::Kind::Declined) {
+    passOver(FileStatus::Declined, FileReason::None);
+    return;
+  }
+  if (target.kind != Target::Kind::Ready) {
+    passOver(FileStatus::PassedOver, target.reason);
+    return;
   }
 
-  const bool compressed = work_->header.compressed;
-  std::unique_ptr<File> output = files_.Open(compressed ? TEMPORARY_FILE_NAME : work_->target, FileMode::CreateWrite);
+  FileReason failure = FileReason::None;
+  const FileStatus status = WriteFile(file, work_->target, target, failure);
+  if (status != FileStatus::Written) {
+    Record(index, status, failure);
+    return;
+  }
+  Record(index, onSuccess, why, name.c_str());
+  user_.ReportWrittenFile(work_->target);
+
+  // The list records the pair and under which name the file lies now.
+  if (options_.names == NameRoad::ShortNames) {
+    list_.push_back({name, plain, NAME_SHORT});
+  } else if (onSuccess != FileStatus::Written) {
+    list_.push_back({name, plain, name == plain ? NAME_SAME : NAME_SHORT});
+  } else if (options_.writeRenameList) {
+    const NameSet avoid = NamesToAvoid(index);
+    const ShortNameChoice choice = ChooseShortName(files_, plain.c_str(), directory_, &avoid, CandidateProbe::LookOnly);
+    list_.push_back({choice.name, plain, name == choice.name ? NAME_SAME : NAME_LONG});
+  }
+}
+
+// The list goes in place whole, like any output, and an existing file of its name is asked about.
+void Extraction::WriteRenameList() {
+  char path[PATH_BUFFER_SIZE];
+  if (!JoinPath(path, directory_, RENAME_LIST_NAME)) {
+    summary_.listReason = FileReason::PathTooLong;
+    return;
+  }
+  summary_.listPath = path;
+  Target target = Prepare(path);
+  if (target.kind == Target::Kind::Declined) {
+    summary_.listDeclined = true;
+    return;
+  }
+  if (target.kind != Target::Kind::Ready) {
+    summary_.listReason = target.reason;
+    return;
+  }
+  char temporary[PATH_BUFFER_SIZE];
+  std::unique_ptr<File> output = files_.CreateTemporary(directory_, temporary, sizeof temporary);
   if (output == nullptr) {
-    ++summary_.passedOver;
-    Fail(ExtractFailure::OutputRefused);
-    return PassData(file, nullptr);
+    summary_.listReason = ReasonOfCreateError(files_.LastError());
+    Release(path, target);
+    return;
   }
   FileWriter writer(*output);
-  if (!PassData(file, &writer)) {
-    return 0;
+  std::uint8_t count[2] = {static_cast<std::uint8_t>(list_.size() & 0xFF), static_cast<std::uint8_t>(list_.size() >> 8)};
+  writer.Write(count, 2);
+  for (const ListEntry& entry : list_) {
+    for (const std::string* text : {&entry.shortName, &entry.longName}) {
+      const auto length = static_cast<std::uint8_t>(text->size() & 0xFF);
+      writer.Write(&length, 1);
+      writer.Write(reinterpret_cast<const std::uint8_t*>(text->data()), length);
+    }
+    writer.Write(&entry.state, 1);
   }
-  if (!writer.Close()) {
-    Fail(ExtractFailure::WriteFailed);
-    return 0;
+  const bool closed = writer.Close();
+  const FileError error = files_.LastError();
+  output.reset();
+  if (!closed || !files_.Commit(temporary, path)) {
+    summary_.listReason = closed ? ReasonOfCreateError(files_.LastError()) : ReasonOfWriteError(error);
+    files_.Discard(temporary);
+    Release(path, target);
+    return;
   }
-  if (compressed && !DecodeIntoTarget()) {
-    ++summary_.passedOver;
-    return 1;
-  }
-  ++summary_.written;
-  user_.ReportWrittenFile(work_->target);
-  return 1;
+  summary_.listWritten = true;
 }
 
-int Extraction::Run() {
-  char listPath[PATH_BUFFER_SIZE];
-  if (JoinPath(listPath, directory_, RENAME_LIST_NAME)) {
-    list_ = files_.Open(listPath, FileMode::CreateReadWrite);
-  }
+void Extraction::Run() {
   if (context_.blockHandle == 0) {
-    Fail(ExtractFailure::NoBlock);
-    return 0;
+    Fail(ExtractFailure::NoBlock, "");
+    return;
   }
   ContainerHeader& header = work_->header;
   if (ReadContainerHeader(context_, context_.nameKey, header) != HeaderStatus::Ok) {
-    Fail(ExtractFailure::DamagedHeader);
-    return 0;
+    Fail(ExtractFailure::DamagedHeader, "");
+    return;
   }
   context_.keyLength = header.keyLength;
   context_.fileCount = header.fileCount;
-  usesTemporaryFile_ = header.compressed;
-  // All names are reduced before any file is written; those that cannot be written at all are
-  // left out of the rename list's count, so the list holds exactly the entries it counts.
-  std::uint16_t listed = 0;
-  for (int i = 0; i < header.fileCount; ++i) {
-    ReduceToPlainFileName(header.files[i].name);
-    listed = static_cast<std::uint16_t>(listed + (IsWritableFileName(header.files[i].name) ? 1 : 0));
-  }
-  WriteRenameCount(list_.get(), listed);
+  summary_.files.resize(static_cast<std::size_t>(header.fileCount));
+  // All names are settled before any file is written.
+  SettleNames();
 
-  cursor_ = header.data;
+  std::uint64_t dataLength = 0;
+  for (int i = 0; i < header.fileCount; ++i) dataLength += std::uint64_t{header.files[i].size} + header.files[i].fill;
+  DataSourceMaker* maker = options_.dataSourceMaker;
+  data_ = maker != nullptr ? maker->Make(context_, instance_, header.data, dataLength)
+                           : MakePlainDataSource(context_, instance_, header.data);
   for (int i = 0; i < header.fileCount; ++i) {
-    char storedName[NAME_ENTRY_SIZE];
-    std::strcpy(storedName, header.files[i].name);
-    const int goOn = ExtractFile(header.files[i], storedName);
-    currentName_ = "";
-    if (!goOn) {
-      break;
+    if (streamFailed_) {
+      Record(i, FileStatus::PassedOver, FileReason::StreamEnded);
+      continue;
     }
+    ExtractFile(i);
   }
-  return summary_.failure == ExtractFailure::None ? 1 : 0;
+  data_.reset();  // the stream is given back before the list is written
+  if (options_.writeRenameList) {
+    WriteRenameList();
+  }
 }
 
 }  // namespace
 
 int ConfirmOverwrite(FileSystem& files, ExtractionUser& user, const char* path) {
-  std::unique_ptr<File> existing = files.Open(path, FileMode::Read);
-  if (existing == nullptr) {
-    return 1;
+  switch (files.Inspect(path)) {
+    case EntryKind::None:
+      return 1;
+    case EntryKind::File:
+      return user.ConfirmOverwrite(path) ? 1 : 0;
+    default:
+      return 0;
   }
-  existing.reset();
-  return user.ConfirmOverwrite(path) ? 1 : 0;
 }
 
 int ExtractAll(ContainerContext& context, BlockSource& instance, FileSystem& files, ExtractionUser& user,
-               const char* directory, ExtractionSummary* summary) {
+               const char* directory, ExtractionSummary* summary, const ExtractionOptions& options) {
   ExtractionSummary local;
   ExtractionSummary& result = summary != nullptr ? *summary : local;
   result = ExtractionSummary{};
-  Extraction extraction(context, instance, files, user, directory, result);
-  const int succeeded = extraction.Run();
-  extraction.Close();
-  // The temporary file holds deciphered data: it never stays behind, on failure either.
-  if (extraction.UsesTemporaryFile()) {
-    files.Remove(TEMPORARY_FILE_NAME);
-  }
-  return succeeded;
+  Extraction extraction(context, instance, files, user, directory, result, options);
+  extraction.Run();
+  return result.AllWritten() ? 1 : 0;
 }
 
 }  // namespace kovessa

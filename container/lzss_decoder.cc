@@ -44,12 +44,11 @@ namespace {
 constexpr std::size_t HISTORY = LZSS_WINDOW_SIZE;
 constexpr std::uint32_t POSITION_MASK = LZSS_WINDOW_SIZE - 1;
 constexpr std::size_t OUTPUT_RUN = 32768;
-constexpr std::size_t OUTPUT_SLACK = 128;  // items write scratch up to 32 bytes past their start
+constexpr std::size_t OUTPUT_SLACK = 128;  // items write scratch up to 17 bytes past their start
 constexpr std::size_t INPUT_BLOCK = 8192;
 constexpr int LITERAL_BITS = 9;
 constexpr int COPY_BITS = 17;
 constexpr int END_BITS = 13;
-constexpr std::uint32_t LITERAL_SCRATCH_DISTANCE = 1024;
 constexpr int ITEMS_PER_REFILL = 3;  // a refill leaves at least 56 bits, enough for 3 copies
 
 inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
@@ -60,38 +59,31 @@ inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
 
 // Carries out one whole item (never the end item) whose 17 leading bits are `top`: writes it at
 // `out`, whose window position is `writePosition` mod 4096 (both advance), and returns the
-// number of bits it used. Writes its bytes and scratch up to 32 bytes from `out`; nothing reads
+// number of bits it used. Writes its bytes and scratch up to 17 bytes from `out`; nothing reads
 // scratch before a later item has written it properly.
 inline int ExecuteItem(std::uint32_t top, std::uint8_t*& out, std::uint32_t& writePosition) {
-  // Literal and copy take the same path, chosen by masks rather than by a branch (compilers
-  // turn a plain condition into one): the kind of the next item is as good as random. A literal
-  // moves 16 bytes of old history (far enough back to be out of the store buffer) as scratch and
-  // then puts its byte in front.
-  const std::uint32_t isLiteral = top >> 16;
-  const std::uint32_t literalMask = 0u - isLiteral;
+  // A branch on the kind of item: most items are copies, so it is mostly predicted right.
+  if ((top >> 16) != 0) [[unlikely]] {
+    *out++ = static_cast<std::uint8_t>(top >> 8);
+    ++writePosition;
+    return LITERAL_BITS;
+  }
   const std::uint32_t position = (top >> 4) & POSITION_MASK;
   // The write position itself (the oldest byte) is 4096 back; the one before it is 1 back.
-  const std::uint32_t copyDistance = ((writePosition - 1 - position) & POSITION_MASK) + 1;
-  const std::size_t distance = (copyDistance & ~literalMask) | (LITERAL_SCRATCH_DISTANCE & literalMask);
-  const std::size_t length = (((top & 15) + 2) & ~literalMask) | (1 & literalMask);
+  const std::size_t distance = ((writePosition - 1 - position) & POSITION_MASK) + 1;
+  const std::size_t length = (top & 15) + 2;
   const std::uint8_t* source = out - distance;
-  if (distance >= 16) {
-    // Each 16-byte step reads after the previous one has written, which is what byte-wise
-    // copying sees; bytes past the item are scratch that later items overwrite.
+  if (distance >= 16) [[likely]] {
+    // The 16 bytes are read after the previous item has written, which is what byte-wise
+    // copying sees; bytes past the copy are scratch that later items overwrite.
     std::memcpy(out, source, 16);
-    out[16] = source[16];
-  } else if (distance >= 8) {
-    std::memcpy(out, source, 8);
-    std::memcpy(out + 8, source + 8, 8);
     out[16] = source[16];
   } else {
     for (std::size_t j = 0; j < length; ++j) out[j] = source[j];
   }
-  // A copy sends the literal byte to scratch space behind itself.
-  out[32 & ~literalMask] = static_cast<std::uint8_t>(top >> 8);
   out += length;
   writePosition += static_cast<std::uint32_t>(length);
-  return COPY_BITS - static_cast<int>(isLiteral << 3);
+  return COPY_BITS;
 }
 
 }  // namespace
@@ -159,6 +151,7 @@ int LzssDecode(ByteSource& input, ByteSink& output, std::uint8_t* window) {
     next += static_cast<std::size_t>((63 - count) >> 3);
     count |= 56;
     bool ended = false;
+#pragma GCC unroll 3
     for (int item = 0; item < ITEMS_PER_REFILL; ++item) {
       const std::uint32_t top = static_cast<std::uint32_t>(bits >> 47);
       if ((top >> 4) == 0) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "longnames/path_join.h"
+#include "longnames/rename_list.h"
 #include "text/code_page.h"
 #include "text/utf8.h"
 
@@ -60,6 +61,12 @@ std::string StoredNameProblem(const std::string& cp932) {
     return "it ends in a dot or a space, which Windows drops from file names";
   }
   if (IsDeviceName(cp932)) return "it is the name of a device on Windows";
+  for (const char* own : {RENAME_LIST_NAME, RENAME_PROGRAM_NAME}) {
+    if (NameClashKey(cp932) == NameClashKey(own)) {
+      return std::string("the program writes a file of the name ") + own +
+             " into the target directory itself and removes it afterwards";
+    }
+  }
   return "";
 }
 

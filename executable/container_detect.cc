@@ -33,8 +33,12 @@ ContainerFormat FromExecutable(ExecutableFormat format) {
 
 DetectedContainer DetectFolder(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(Utf8Path(path) / "BLOCK0", error)) {
-    return Failure(DetectError::NoFirstBlock, path + ": not a container: the folder holds no block file \"BLOCK0\"");
+  const std::filesystem::path first = Utf8Path(path) / "BLOCK0";
+  if (!std::filesystem::is_regular_file(first, error)) {
+    return Failure(DetectError::NoFirstBlock,
+                   path + (std::filesystem::exists(first, error)
+                               ? ": its \"BLOCK0\" is not a regular file (a FIFO, device or folder is never read)"
+                               : ": not a container: the folder holds no block file \"BLOCK0\""));
   }
   DetectedContainer result;
   result.format = ContainerFormat::BlockFolder;
@@ -64,7 +68,7 @@ DetectedContainer DetectFile(const std::string& path) {
     case ExecutableOpenStatus::Ok: break;
     case ExecutableOpenStatus::NotExecutable:
       return Failure(DetectError::UnknownExecutable,
-                     path + ": an MZ executable that is neither a PE nor an NE image");
+                     path + ": not a container: an MZ executable that is neither a PE nor an NE image");
     case ExecutableOpenStatus::Damaged:
       return Failure(DetectError::DamagedExecutable, path + ": the executable's headers are damaged");
   }

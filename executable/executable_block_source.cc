@@ -22,6 +22,11 @@ bool BlockNumberOf(const std::string& text, std::uint32_t& number) {
 
 bool IsBlockType(const char* type) { return ResourceQueryKey(type) == ResourceQueryKey(BLOCK_TYPE); }
 
+// More block entries than any container has: a stream of 4 GiB, the most a 32-bit size field
+// and an executable allow, takes 65794 blocks. Entries beyond this are not indexed (and make the
+// tables count as damaged), so that the index stays a few MiB whatever the tables hold.
+constexpr std::size_t kMaxIndexedBlocks = 1u << 17;
+
 }  // namespace
 
 ExecutableOpenStatus ExecutableBlockSource::Open(std::unique_ptr<ByteReader> file,
@@ -30,10 +35,15 @@ ExecutableOpenStatus ExecutableBlockSource::Open(std::unique_ptr<ByteReader> fil
   std::unique_ptr<ExecutableBlockSource> made(new ExecutableBlockSource());
   std::vector<Block> blocks;
   std::uint32_t order = 0;
+  bool tooMany = false;
   auto keepBlocks = [&](const ResourceEntry& entry) {
     std::uint32_t number = 0;
     if (!ResourceIdMatches(entry.type, BLOCK_TYPE) || entry.name.numeric || !BlockNumberOf(entry.name.text, number)) {
       ++order;
+      return;
+    }
+    if (blocks.size() >= kMaxIndexedBlocks) {
+      tooMany = true;
       return;
     }
     Block block;
@@ -56,6 +66,7 @@ ExecutableOpenStatus ExecutableBlockSource::Open(std::unique_ptr<ByteReader> fil
     made->format_ = ExecutableFormat::Ne;
     made->resourceStatus_ = ListNeResources(*file, made->ne_, keepBlocks);
   }
+  if (tooMany) made->resourceStatus_ = ResourceStatus::Damaged;
   made->IndexBlocks(blocks);
   made->file_ = std::move(file);
   source = std::move(made);

@@ -99,27 +99,24 @@ ResourceStatus ListPeResources(ByteReader& file, const PeImage& image, std::vect
 }
 
 ResourceStatus ListPeResources(ByteReader& file, const PeImage& image, const ResourceVisitor& visit) {
-  PeResourceTree tree;
-  const ResourceStatus status = ReadPeResourceTree(file, image, tree);
-  bool damaged = status != ResourceStatus::Ok;
-  for (const PeResourceType& type : tree.types) {
-    ResourceEntry entry;
-    entry.type = ToResourceId(type.id);
-    for (const PeResourceName& name : type.names) {
-      entry.name = ToResourceId(name.id);
-      for (const PeResourceLeaf& leaf : name.leaves) {
-        // A language is a number; a named one is damage.
-        if (leaf.language.named) {
-          damaged = true;
-          continue;
-        }
-        entry.language = leaf.language.number;
-        entry.location = ToLocation(leaf.data);
-        visit(entry);
-      }
+  // The tree is walked, not kept: one name at a time is held, however many there are.
+  bool damaged = false;
+  ResourceEntry entry;
+  PeTreeVisitor walk;
+  walk.type = [&entry](PeResourceType&& type) { entry.type = ToResourceId(type.id); };
+  walk.name = [&entry](PeResourceName&& name) { entry.name = ToResourceId(name.id); };
+  walk.leaf = [&](PeResourceLeaf&& leaf) {
+    // A language is a number; a named one is damage.
+    if (leaf.language.named) {
+      damaged = true;
+      return;
     }
-  }
-  return damaged ? ResourceStatus::Damaged : ResourceStatus::Ok;
+    entry.language = leaf.language.number;
+    entry.location = ToLocation(leaf.data);
+    visit(entry);
+  };
+  const ResourceStatus status = WalkPeResourceTree(file, image, walk);
+  return (damaged || status != ResourceStatus::Ok) ? ResourceStatus::Damaged : ResourceStatus::Ok;
 }
 
 }  // namespace kovessa

@@ -1,7 +1,6 @@
 #include "executable/pe_walker.h"
 
 #include <algorithm>
-#include <set>
 
 namespace kovessa {
 
@@ -12,6 +11,39 @@ constexpr std::uint16_t kMagicPe32 = 0x10B;
 constexpr std::uint16_t kMagicPe32Plus = 0x20B;
 constexpr std::size_t kMaxTreeEntries = 1u << 18;  // entries read at all levels together
 constexpr std::uint64_t kMaxNameUnits = 1u << 22;  // all type, name and language strings together
+
+// The offsets of the tables read so far, to read each one once: a flat hash set of 4 bytes a
+// table, so that a directory of many tables costs little memory.
+class TableOffsets {
+ public:
+  // Adds `offset`; false when it was there already.
+  bool Insert(std::uint32_t offset) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const std::uint32_t key = offset + 1;  // 0 marks a free slot
+    std::size_t at = Hash(key) & (slots_.size() - 1);
+    while (slots_[at] != 0) {
+      if (slots_[at] == key) return false;
+      at = (at + 1) & (slots_.size() - 1);
+    }
+    slots_[at] = key;
+    ++count_;
+    return true;
+  }
+
+ private:
+  static std::size_t Hash(std::uint32_t key) { return static_cast<std::size_t>(key * 0x9E3779B1u) ^ (key >> 16); }
+  void Grow() {
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+    count_ = 0;
+    for (std::uint32_t key : old) {
+      if (key != 0) Insert(key - 1);
+    }
+  }
+
+  std::vector<std::uint32_t> slots_;
+  std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -154,15 +186,25 @@ bool PeResourceWalker::ReadData(std::uint32_t offset, PeDataEntry& data) {
 
 ResourceStatus ReadPeResourceTree(ByteReader& file, const PeImage& image, PeResourceTree& tree) {
   tree = PeResourceTree();
+  PeTreeVisitor visit;
+  visit.root = [&tree](const PeDirectoryHeader& root) { tree.header = root; };
+  visit.type = [&tree](PeResourceType&& type) { tree.types.push_back(std::move(type)); };
+  visit.name = [&tree](PeResourceName&& name) { tree.types.back().names.push_back(std::move(name)); };
+  visit.leaf = [&tree](PeResourceLeaf&& leaf) { tree.types.back().names.back().leaves.push_back(std::move(leaf)); };
+  return WalkPeResourceTree(file, image, visit);
+}
+
+ResourceStatus WalkPeResourceTree(ByteReader& file, const PeImage& image, const PeTreeVisitor& visit) {
   if (image.resourceRva == 0) return ResourceStatus::Ok;
   PeResourceWalker walker(file, image);
   bool damaged = false;
   std::size_t visited = 0;
   std::uint64_t nameUnits = 0;
-  std::set<std::uint32_t> seen{0};
+  TableOffsets seen;
+  seen.Insert(0);
   // Reads the table an entry points to, once; false on damage or when the walk has read enough.
   auto enter = [&](const PeDirectoryEntry& entry, PeDirectoryHeader& header, std::vector<PeDirectoryEntry>& into) {
-    if (!entry.IsDirectory() || !seen.insert(entry.Target()).second ||
+    if (!entry.IsDirectory() || !seen.Insert(entry.Target()) ||
         !walker.ReadDirectory(entry.Target(), header, into)) {
       return false;
     }
@@ -176,7 +218,9 @@ ResourceStatus ReadPeResourceTree(ByteReader& file, const PeImage& image, PeReso
   };
 
   std::vector<PeDirectoryEntry> types;
-  if (!walker.ReadDirectory(0, tree.header, types)) return ResourceStatus::Damaged;
+  PeDirectoryHeader rootHeader;
+  if (!walker.ReadDirectory(0, rootHeader, types)) return ResourceStatus::Damaged;
+  visit.root(rootHeader);
   visited = types.size();
   std::vector<PeDirectoryEntry> names;
   std::vector<PeDirectoryEntry> languages;
@@ -187,6 +231,7 @@ ResourceStatus ReadPeResourceTree(ByteReader& file, const PeImage& image, PeReso
       damaged = true;
       continue;
     }
+    visit.type(std::move(type));
     for (const PeDirectoryEntry& nameEntry : names) {
       if (visited > kMaxTreeEntries || nameUnits > kMaxNameUnits) break;
       PeResourceName name;
@@ -194,6 +239,7 @@ ResourceStatus ReadPeResourceTree(ByteReader& file, const PeImage& image, PeReso
         damaged = true;
         continue;
       }
+      visit.name(std::move(name));
       for (const PeDirectoryEntry& languageEntry : languages) {
         PeResourceLeaf leaf;
         if (!readId(languageEntry, leaf.language) || languageEntry.IsDirectory() ||
@@ -201,11 +247,9 @@ ResourceStatus ReadPeResourceTree(ByteReader& file, const PeImage& image, PeReso
           damaged = true;
           continue;
         }
-        name.leaves.push_back(std::move(leaf));
+        visit.leaf(std::move(leaf));
       }
-      type.names.push_back(std::move(name));
     }
-    tree.types.push_back(std::move(type));
   }
   if (visited > kMaxTreeEntries || nameUnits > kMaxNameUnits) return ResourceStatus::Damaged;
   return damaged ? ResourceStatus::Damaged : ResourceStatus::Ok;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "executable/resource_reader.h"
@@ -167,5 +168,17 @@ struct PeResourceTree {
 // result Damaged; the intact ones are read all the same. An image without resources is Ok and
 // empty.
 ResourceStatus ReadPeResourceTree(ByteReader& file, const PeImage& image, PeResourceTree& tree);
+
+// The same walk without keeping the tree: each type is handed to `type` when its table has been
+// read (with no names yet), each of its names to `name` (with no languages yet), and each
+// language with its data entry to `leaf`, in directory order. Readers that keep only part of a
+// large table (the blocks of a container) thus never hold all of it.
+struct PeTreeVisitor {
+  std::function<void(const PeDirectoryHeader& root)> root = [](const PeDirectoryHeader&) {};
+  std::function<void(PeResourceType&& type)> type;
+  std::function<void(PeResourceName&& name)> name;
+  std::function<void(PeResourceLeaf&& leaf)> leaf;
+};
+ResourceStatus WalkPeResourceTree(ByteReader& file, const PeImage& image, const PeTreeVisitor& visit);
 
 }  // namespace kovessa

@@ -15,7 +15,7 @@ namespace kovessa {
 namespace {
 
 constexpr std::size_t MAX_BASE_LENGTH = 8;
-constexpr std::size_t CANDIDATE_SIZE = MAX_SHORT_NAME_LENGTH + 1;
+constexpr std::size_t CANDIDATE_SIZE = SHORT_NAME_SIZE;
 
 // Index of the last "." at index 1 or more, or -1.
 long FindExtensionDot(const char* name) {
@@ -51,46 +51,70 @@ void BuildCandidate(char* candidate, const char* stem, std::size_t stemLength, c
   }
 }
 
-// The existence test: the path can be opened for reading.
-int CandidateExists(FileSystem& fileSystem, const char* path) {
-  auto file = fileSystem.Open(path, FileMode::Read);
-  return file != nullptr;
-}
+enum class Candidate { Taken, Free, Refused };
 
-// The creation test: a new empty file can be made at the path; it is removed again at once.
-// The file must be new, so that a file which exists but cannot be read is never emptied.
-int CandidateCreatable(FileSystem& fileSystem, const char* path) {
-  auto file = fileSystem.Open(path, FileMode::CreateNew);
+// What the search needs to know for its tests, and what a Free answer left behind.
+struct Search {
+  FileSystem& fileSystem;
+  const char* targetDirectory;
+  const NameSet* avoid;
+  CandidateProbe probe;
+  bool reserved = false;
+  bool exists = false;
+};
+
+// The creation test under the search's probe. The file must be new, so that a file which exists
+// but cannot be read is never emptied.
+int CandidateCreatable(Search& search, const char* path) {
+  switch (search.probe) {
+    case CandidateProbe::LookOnly:
+      return 1;
+    case CandidateProbe::Reserve:
+      search.reserved = search.fileSystem.Reserve(path) != 0;
+      return search.reserved ? 1 : 0;
+    case CandidateProbe::CreateAndRemove:
+      break;
+  }
+  auto file = search.fileSystem.Open(path, FileMode::CreateNew);
   if (file == nullptr) {
     return 0;
   }
   file->Close();
   file.reset();
-  fileSystem.Remove(path);
+  search.fileSystem.Remove(path);
   return 1;
 }
 
-enum class Candidate { Taken, Free, Refused };
-
-// Taken: a file of that name exists. Free: it can be created. Refused: neither, or the name is
-// reserved or its path would not fit; reserved names count as taken in the numbered search,
-// which then simply goes on with the next number.
-Candidate TestCandidate(FileSystem& fileSystem, const char* candidate, const char* targetDirectory) {
+// Taken: a file of that name exists, or the name belongs to another file of the container.
+// Free: it can be created. Refused: neither, or the name is reserved or its path would not fit;
+// reserved names count as taken in the numbered search, which then simply goes on with the next
+// number. Links, FIFOs, devices and directories are never opened: Refused.
+Candidate TestCandidate(Search& search, const char* candidate) {
   char path[PATH_BUFFER_SIZE];
-  if (IsReservedName(candidate) || !JoinPath(path, targetDirectory, candidate)) {
+  if (IsReservedName(candidate) || !JoinPath(path, search.targetDirectory, candidate)) {
     return Candidate::Refused;
   }
-  if (CandidateExists(fileSystem, path)) {
+  if (search.avoid != nullptr && search.avoid->Contains(candidate)) {
+    search.exists = false;
     return Candidate::Taken;
   }
-  return CandidateCreatable(fileSystem, path) ? Candidate::Free : Candidate::Refused;
+  switch (search.fileSystem.Inspect(path)) {
+    case EntryKind::File:
+      search.exists = true;
+      return Candidate::Taken;
+    case EntryKind::None:
+      break;
+    default:
+      return Candidate::Refused;
+  }
+  search.exists = false;
+  return CandidateCreatable(search, path) ? Candidate::Free : Candidate::Refused;
 }
 
 // Bases of more than eight bytes: a prefix of 7 - d bytes (6 - d from n = 10 on) and a number
 // n, over d = 0..4 and n = 0..99. A refused creation shortens the prefix for the numbers that
 // follow. Without a choice the last candidate built stands.
-void NumberedSearch(FileSystem& fileSystem, char* base, const char* extension, const char* targetDirectory,
-                    char* candidate) {
+void NumberedSearch(Search& search, char* base, const char* extension, char* candidate) {
   for (int d = 0; d < 5; ++d) {
     for (int n = 0; n < 100; ++n) {
       for (std::size_t i = 1; i <= 7 && base[i] != '\0'; ++i) {
@@ -108,7 +132,7 @@ void NumberedSearch(FileSystem& fileSystem, char* base, const char* extension, c
       std::memcpy(stem, base, static_cast<std::size_t>(prefix));
       int digits = std::snprintf(stem + prefix, sizeof stem - static_cast<std::size_t>(prefix), "%d", n);
       BuildCandidate(candidate, stem, static_cast<std::size_t>(prefix + digits), extension);
-      Candidate result = TestCandidate(fileSystem, candidate, targetDirectory);
+      Candidate result = TestCandidate(search, candidate);
       if (result == Candidate::Free) {
         return;
       }
@@ -117,13 +141,13 @@ void NumberedSearch(FileSystem& fileSystem, char* base, const char* extension, c
       }
     }
   }
+  search.exists = false;
 }
 
 // Bases of at most eight bytes: the base cut by k bytes, with a "1" once it is cut. An existing
-// file of the name is accepted (the overwrite question follows). Without a choice the last
-// candidate built stands.
-void ShorteningSearch(FileSystem& fileSystem, const char* base, const char* extension, const char* targetDirectory,
-                      char* candidate) {
+// file of the name is accepted (the overwrite question follows), unless the name belongs to
+// another file of the container. Without a choice the last candidate built stands.
+void ShorteningSearch(Search& search, const char* base, const char* extension, char* candidate) {
   std::size_t length = std::strlen(base);
   for (std::size_t k = 0; k < length; ++k) {
     char stem[MAX_BASE_LENGTH + 2];
@@ -134,10 +158,12 @@ void ShorteningSearch(FileSystem& fileSystem, const char* base, const char* exte
       stem[stemLength++] = '1';
     }
     BuildCandidate(candidate, stem, stemLength, extension);
-    if (TestCandidate(fileSystem, candidate, targetDirectory) != Candidate::Refused) {
+    const Candidate result = TestCandidate(search, candidate);
+    if (result == Candidate::Free || (result == Candidate::Taken && search.exists)) {
       return;
     }
   }
+  search.exists = false;
 }
 
 }  // namespace
@@ -165,33 +191,41 @@ void GetExtension(const char* name, char* extension, std::size_t extensionSize) 
   extension[length] = '\0';
 }
 
-void AssignShortName(FileSystem& fileSystem, File* list, char* name, const char* targetDirectory) {
+ShortNameChoice ChooseShortName(FileSystem& fileSystem, const char* storedName, const char* targetDirectory,
+                                const NameSet* avoid, CandidateProbe probe) {
   char extension[PATH_BUFFER_SIZE];
   char base[PATH_BUFFER_SIZE];
-  GetExtension(name, extension, sizeof extension);
-  GetBaseName(name, base, sizeof base);
+  GetExtension(storedName, extension, sizeof extension);
+  GetBaseName(storedName, base, sizeof base);
   // A base left empty by the blank removal, or made of dots only, gives no usable name ("",
   // "." and ".." name no file); such files go by the base "_".
   if (std::strspn(base, ".") == std::strlen(base)) {
     std::strcpy(base, "_");
   }
 
-  char candidate[CANDIDATE_SIZE] = {};
+  Search search{fileSystem, targetDirectory, avoid, probe};
+  ShortNameChoice choice;
   if (std::strlen(base) > MAX_BASE_LENGTH) {
-    NumberedSearch(fileSystem, base, extension, targetDirectory, candidate);
+    NumberedSearch(search, base, extension, choice.name);
   } else {
-    ShorteningSearch(fileSystem, base, extension, targetDirectory, candidate);
+    ShorteningSearch(search, base, extension, choice.name);
   }
+  choice.reserved = search.reserved;
+  choice.exists = search.exists;
+  return choice;
+}
 
+void AssignShortName(FileSystem& fileSystem, File* list, char* name, const char* targetDirectory) {
+  const ShortNameChoice choice = ChooseShortName(fileSystem, name, targetDirectory, nullptr, CandidateProbe::CreateAndRemove);
   if (list != nullptr) {
-    WriteCountedString(list, candidate);
+    WriteCountedString(list, choice.name);
     std::uint8_t storedLength = static_cast<std::uint8_t>(std::min<std::size_t>(std::strlen(name), MAX_LONG_NAME_LENGTH));
     list->Write(&storedLength, 1);
     list->Write(reinterpret_cast<const std::uint8_t*>(name), storedLength);
     std::uint8_t state = NAME_SHORT;
     list->Write(&state, 1);
   }
-  std::strcpy(name, candidate);
+  std::strcpy(name, choice.name);
 }
 
 }  // namespace kovessa

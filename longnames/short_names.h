@@ -5,9 +5,32 @@
 
 #include <cstddef>
 
+#include "longnames/name_set.h"
 #include "seams/file_system.h"
 
 namespace kovessa {
+
+constexpr std::size_t SHORT_NAME_SIZE = 15;  // at most 14 bytes and a zero
+
+// How the search tests that a free candidate can be made in the target directory.
+enum class CandidateProbe {
+  CreateAndRemove,  // an empty file is made and removed again at once
+  Reserve,          // the file is made and kept (FileSystem::Reserve): the name is ours, no window
+  LookOnly,         // nothing is made: a name at which nothing lies counts as free
+};
+
+struct ShortNameChoice {
+  char name[SHORT_NAME_SIZE] = {};
+  bool reserved = false;  // the search reserved the name (CandidateProbe::Reserve)
+  bool exists = false;    // a file of the name exists (accepted for bases that fit; asked about)
+};
+
+// The short name of the plain file name `storedName` in `targetDirectory`. Candidates in
+// `avoid` (names of other files of the same container, and short names already given, in any
+// case) count as taken, and so does anything at a candidate's path that is not a regular file:
+// it is never opened. Without a choice the last candidate built stands.
+ShortNameChoice ChooseShortName(FileSystem& fileSystem, const char* storedName, const char* targetDirectory,
+                                const NameSet* avoid, CandidateProbe probe);
 
 // The name without its extension: the bytes before the last "." at byte index 1 or more (the
 // whole name when there is none), every blank (0x20) left out. `base` holds `baseSize` bytes;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/win32_text.h"
 #include "text/code_page.h"
 #include "text/host_path.h"
 
@@ -80,6 +81,64 @@ int MappedWin32FileSystem::SetCurrentDirectory(const char* path) {
   if (!DirectoryExists(path)) return 0;
   current_ = ResolveCp932Path(current_, SplitCp932Path(path));
   return 1;
+}
+
+bool MappedWin32FileSystem::Identity(const std::wstring& path,
+                                     std::pair<unsigned long, unsigned long long>& identity) {
+  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const BOOL known = GetFileInformationByHandle(handle, &information);
+  CloseHandle(handle);
+  if (!known) return false;
+  identity = {information.dwVolumeSerialNumber,
+              (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return true;
+}
+
+int MappedWin32FileSystem::Protect(const std::string& nativePath) {
+  std::pair<unsigned long, unsigned long long> identity;
+  if (!Identity(Utf8Path(nativePath).wstring(), identity)) return 0;
+  protected_.push_back(identity);
+  return 1;
+}
+
+bool MappedWin32FileSystem::IsProtected(const char* path) const {
+  std::wstring wide;
+  std::pair<unsigned long, unsigned long long> identity;
+  if (protected_.empty() || !win32_.ToWidePath(ForWin32(path).c_str(), wide) || !Identity(wide, identity)) return false;
+  for (const auto& known : protected_) {
+    if (known == identity) return true;
+  }
+  return false;
+}
+
+EntryKind MappedWin32FileSystem::Inspect(const char* path) {
+  const EntryKind kind = win32_.Inspect(ForWin32(path).c_str());
+  return kind == EntryKind::File && IsProtected(path) ? EntryKind::Protected : kind;
+}
+
+int MappedWin32FileSystem::Reserve(const char* path) {
+  refusal_ = FileError::None;
+  return win32_.Reserve(ForWin32(path).c_str());
+}
+
+std::unique_ptr<File> MappedWin32FileSystem::CreateTemporary(const char* directory, char* path, std::size_t pathSize) {
+  refusal_ = FileError::None;
+  return win32_.CreateTemporary(ForWin32(directory).c_str(), path, pathSize);
+}
+
+int MappedWin32FileSystem::Commit(const char* temporary, const char* target) {
+  refusal_ = IsProtected(target) ? FileError::Protected : FileError::None;
+  if (refusal_ != FileError::None) return 0;
+  return win32_.Commit(ForWin32(temporary).c_str(), ForWin32(target).c_str());
+}
+
+int MappedWin32FileSystem::Discard(const char* path) { return win32_.Discard(ForWin32(path).c_str()); }
+
+std::unique_ptr<File> MappedWin32FileSystem::CreateScratch(const char* directory) {
+  return win32_.CreateScratch(ForWin32(directory).c_str());
 }
 
 }  // namespace kovessa

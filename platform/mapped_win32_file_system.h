@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win32_file_system.h"
 #include "text/cp932_path.h"
@@ -31,8 +33,23 @@ class MappedWin32FileSystem : public FileSystem {
   int MoveNoReplace(const char* from, const char* to) override;
   int GetCurrentDirectory(char* buffer, std::size_t size) override;
   int SetCurrentDirectory(const char* path) override;
+  EntryKind Inspect(const char* path) override;
+  int Reserve(const char* path) override;
+  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override;
+  int Commit(const char* temporary, const char* target) override;
+  int Discard(const char* path) override;
+  std::unique_ptr<File> CreateScratch(const char* directory) override;
+  FileError LastError() override { return refusal_ != FileError::None ? refusal_ : win32_.LastError(); }
+
+  // The host file at `nativePath` (UTF-8) is never replaced: Inspect calls it Protected and
+  // Commit refuses it. For the input being read. Returns 1, or 0 when it cannot be opened.
+  int Protect(const std::string& nativePath);
 
  private:
+  // The volume and file index of what lies at a Win32 path; false when nothing can be opened.
+  static bool Identity(const std::wstring& path, std::pair<unsigned long, unsigned long long>& identity);
+  bool IsProtected(const char* path) const;
+
   // The path as the Win32 seam takes it: on the mapped drive, under the directory's form for
   // the Win32 seam; any other path as it was resolved.
   std::string ForWin32(const char* path) const;
@@ -42,6 +59,8 @@ class MappedWin32FileSystem : public FileSystem {
   std::string directory_;  // UTF-8, for messages
   std::string base_;       // the directory as the Win32 seam takes it (code page 932, maybe an alias)
   Cp932Path current_;
+  std::vector<std::pair<unsigned long, unsigned long long>> protected_;
+  FileError refusal_ = FileError::None;  // a commit refused here, not by Windows
 };
 
 }  // namespace kovessa

@@ -1,5 +1,5 @@
-// Map: the File over a descriptor - path mapping - opening - the directory operations - copy
-// and move without replacing - the current directory.
+// Map: errors - the File over a descriptor - path mapping - opening - the directory operations -
+// copy and move without replacing - the current directory - temporaries, reservations, commits.
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
@@ -8,14 +8,63 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "longnames/path_join.h"
+#include "platform/temporary_registry.h"
 #include "text/code_page.h"
 
 namespace kovessa {
 
 namespace {
+
+thread_local FileError lastError = FileError::None;
+
+FileError FromErrno(int error) {
+  switch (error) {
+    case 0:
+      return FileError::None;
+    case ENOENT:
+    case ENOTDIR:
+      return FileError::NotFound;
+    case EEXIST:
+      return FileError::Exists;
+    case ELOOP:
+    case ENXIO:
+    case EISDIR:
+    case ENODEV:
+      return FileError::NotRegular;
+    case ENAMETOOLONG:
+      return FileError::NameTooLong;
+    case EILSEQ:
+    case EINVAL:
+      return FileError::BadName;
+    case ENOSPC:
+    case EDQUOT:
+      return FileError::NoSpace;
+    case EFBIG:
+      return FileError::TooLarge;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileError::Denied;
+    default:
+      return FileError::Other;
+  }
+}
+
+int Failed(int error) {
+  lastError = FromErrno(error);
+  return 0;
+}
+
+int Failed(FileError error) {
+  lastError = error;
+  return 0;
+}
 
 class PosixFile : public File {
  public:
@@ -28,6 +77,9 @@ class PosixFile : public File {
       ssize_t got = ::read(descriptor_, destination + done, count - done);
       if (got < 0 && errno == EINTR) {
         continue;
+      }
+      if (got < 0) {
+        Failed(errno);
       }
       if (got <= 0) {
         break;
@@ -45,6 +97,7 @@ class PosixFile : public File {
         continue;
       }
       if (put <= 0) {
+        Failed(put < 0 ? errno : ENOSPC);
         break;  // ENOSPC, EFBIG, EIO...: the caller sees the short count
       }
       done += static_cast<std::size_t>(put);
@@ -80,7 +133,7 @@ class PosixFile : public File {
     }
     int result = ::close(descriptor_);
     descriptor_ = -1;
-    return result == 0;
+    return result == 0 ? 1 : Failed(errno);
   }
 
  private:
@@ -105,27 +158,43 @@ int OpenFlags(FileMode mode) {
   return -1;
 }
 
-// Opens a regular file only: a directory (which POSIX lets one open for reading) is no file.
-int OpenRegular(const std::string& nativePath, int flags) {
+// Opens a regular file only. Never through a link at the last name (O_NOFOLLOW), and without
+// waiting (O_NONBLOCK) so that a FIFO cannot hang the open; what is opened must then be a
+// regular file: a directory, FIFO, device or socket is closed again at once.
+int OpenRegular(const std::string& nativePath, int flags, mode_t mode = 0666) {
   int descriptor;
   do {
-    descriptor = ::open(nativePath.c_str(), flags | O_CLOEXEC, 0666);
+    descriptor = ::open(nativePath.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
+    Failed(errno);
     return -1;
   }
   struct stat status;
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
+    Failed(FileError::NotRegular);
     return -1;
   }
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   return descriptor;
 }
 
+// The mode of what lies at the path, following links (for directories the user named).
 int StatMode(const std::string& nativePath, mode_t& mode) {
   struct stat status;
   if (::stat(nativePath.c_str(), &status) != 0) {
-    return 0;
+    return Failed(errno);
+  }
+  mode = status.st_mode;
+  return 1;
+}
+
+// The same without following a link at the last name: a link is never taken for its target.
+int LinkMode(const std::string& nativePath, mode_t& mode) {
+  struct stat status;
+  if (::lstat(nativePath.c_str(), &status) != 0) {
+    return Failed(errno);
   }
   mode = status.st_mode;
   return 1;
@@ -227,16 +296,16 @@ std::unique_ptr<File> PosixFileSystem::Open(const char* path, FileMode mode) {
 int PosixFileSystem::Remove(const char* path) {
   std::string native;
   mode_t mode;
-  if (!ToNativePath(path, native) || !StatMode(native, mode) || !S_ISREG(mode)) {
+  if (!ToNativePath(path, native) || !LinkMode(native, mode) || !S_ISREG(mode)) {
     return 0;
   }
-  return ::unlink(native.c_str()) == 0;
+  return ::unlink(native.c_str()) == 0 ? 1 : Failed(errno);
 }
 
 int PosixFileSystem::Exists(const char* path) {
   std::string native;
   mode_t mode;
-  return ToNativePath(path, native) && StatMode(native, mode) && S_ISREG(mode);
+  return ToNativePath(path, native) && LinkMode(native, mode) && S_ISREG(mode);
 }
 
 int PosixFileSystem::DirectoryExists(const char* path) {
@@ -258,7 +327,7 @@ int PosixFileSystem::MoveNoReplace(const char* from, const char* to) {
   std::string nativeFrom;
   std::string nativeTo;
   mode_t mode;
-  if (!ToNativePath(from, nativeFrom) || !ToNativePath(to, nativeTo) || !StatMode(nativeFrom, mode) ||
+  if (!ToNativePath(from, nativeFrom) || !ToNativePath(to, nativeTo) || !LinkMode(nativeFrom, mode) ||
       !S_ISREG(mode)) {
     return 0;
   }
@@ -303,5 +372,143 @@ int PosixFileSystem::SetCurrentDirectory(const char* path) {
   current_ = ResolveCp932Path(current_, SplitCp932Path(path));
   return 1;
 }
+
+bool PosixFileSystem::IsProtected(dev_t device, ino_t inode) const {
+  for (const auto& [protectedDevice, protectedInode] : protected_) {
+    if (protectedDevice == device && protectedInode == inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int PosixFileSystem::Protect(const std::string& nativePath) {
+  struct stat status;
+  if (::stat(nativePath.c_str(), &status) != 0) {
+    return Failed(errno);
+  }
+  protected_.emplace_back(status.st_dev, status.st_ino);
+  return 1;
+}
+
+EntryKind PosixFileSystem::Inspect(const char* path) {
+  std::string native;
+  struct stat status;
+  if (!ToNativePath(path, native) || ::lstat(native.c_str(), &status) != 0) {
+    return EntryKind::None;
+  }
+  if (S_ISREG(status.st_mode)) {
+    return IsProtected(status.st_dev, status.st_ino) ? EntryKind::Protected : EntryKind::File;
+  }
+  return S_ISDIR(status.st_mode) ? EntryKind::Directory : EntryKind::Other;
+}
+
+int PosixFileSystem::Reserve(const char* path) {
+  std::string native;
+  if (!ToNativePath(path, native)) {
+    return Failed(FileError::BadName);
+  }
+  if (!RegisterTemporaryPath(native.c_str())) {
+    return Failed(FileError::Other);
+  }
+  int descriptor = OpenRegular(native, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (descriptor < 0) {
+    ForgetTemporaryPath(native.c_str());
+    return 0;
+  }
+  ::close(descriptor);
+  return 1;
+}
+
+// A fresh name "~kvXXXXXXXX.tmp" in `directory` (hidden from nothing, but plain ASCII so that
+// it converts on every host). The caller creates it exclusively and tries again on a clash.
+int PosixFileSystem::NewTemporaryName(const char* directory, char* path, std::size_t pathSize,
+                                      std::string& native) {
+  static thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+  char name[32];
+  std::snprintf(name, sizeof name, "~kv%08x.tmp", static_cast<unsigned>(random()));
+  char joined[PATH_BUFFER_SIZE];
+  if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize || !ToNativePath(joined, native)) {
+    return Failed(FileError::NameTooLong);
+  }
+  std::memcpy(path, joined, std::strlen(joined) + 1);
+  return 1;
+}
+
+std::unique_ptr<File> PosixFileSystem::CreateTemporary(const char* directory, char* path, std::size_t pathSize) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string native;
+    if (!NewTemporaryName(directory, path, pathSize, native)) {
+      return nullptr;
+    }
+    if (!RegisterTemporaryPath(native.c_str())) {
+      Failed(FileError::Other);
+      return nullptr;
+    }
+    int descriptor = OpenRegular(native, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (descriptor >= 0) {
+      return std::make_unique<PosixFile>(descriptor);
+    }
+    ForgetTemporaryPath(native.c_str());
+    if (lastError != FileError::Exists) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+int PosixFileSystem::Commit(const char* temporary, const char* target) {
+  std::string nativeFrom;
+  std::string nativeTo;
+  if (!ToNativePath(temporary, nativeFrom) || !ToNativePath(target, nativeTo)) {
+    return Failed(FileError::BadName);
+  }
+  struct stat status;
+  if (::lstat(nativeTo.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+      IsProtected(status.st_dev, status.st_ino)) {
+    return Failed(FileError::Protected);
+  }
+  // rename() replaces a link at the target as a link; a signal cannot come between the rename
+  // and the forgetting of both names, so a committed file is never removed as a temporary.
+  CleanupSignalsHeld held;
+  if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
+    return Failed(errno);
+  }
+  ForgetTemporaryPath(nativeFrom.c_str());
+  ForgetTemporaryPath(nativeTo.c_str());
+  return 1;
+}
+
+int PosixFileSystem::Discard(const char* path) {
+  std::string native;
+  if (!ToNativePath(path, native)) {
+    return Failed(FileError::BadName);
+  }
+  int removed = ::unlink(native.c_str()) == 0 ? 1 : Failed(errno);
+  ForgetTemporaryPath(native.c_str());
+  return removed;
+}
+
+std::unique_ptr<File> PosixFileSystem::CreateScratch(const char* directory) {
+  std::string nativeDirectory;
+  if (!ToNativePath(directory, nativeDirectory)) {
+    Failed(FileError::BadName);
+    return nullptr;
+  }
+#ifdef O_TMPFILE
+  int descriptor = ::open(nativeDirectory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (descriptor >= 0) {
+    return std::make_unique<PosixFile>(descriptor);
+  }
+#endif
+  char path[PATH_BUFFER_SIZE];
+  std::unique_ptr<File> file = CreateTemporary(directory, path, sizeof path);
+  if (file != nullptr) {
+    Discard(path);  // the open descriptor keeps the data; no name is left to find
+  }
+  return file;
+}
+
+FileError PosixFileSystem::LastError() { return lastError; }
 
 }  // namespace kovessa

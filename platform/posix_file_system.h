@@ -8,9 +8,13 @@
 // core's relative paths land in whatever directory it set.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "text/cp932_path.h"
 #include "seams/file_system.h"
@@ -37,9 +41,26 @@ class PosixFileSystem : public FileSystem {
   int MoveNoReplace(const char* from, const char* to) override;
   int GetCurrentDirectory(char* buffer, std::size_t size) override;
   int SetCurrentDirectory(const char* path) override;
+  EntryKind Inspect(const char* path) override;
+  int Reserve(const char* path) override;
+  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override;
+  int Commit(const char* temporary, const char* target) override;
+  int Discard(const char* path) override;
+  // O_TMPFILE where the file system has it; else a unique name removed right after creation.
+  std::unique_ptr<File> CreateScratch(const char* directory) override;
+  FileError LastError() override;
+
+  // The host file at `nativePath` (followed to what it names) is never replaced: Inspect calls
+  // it Protected and Commit refuses it. For the input being read. Returns 1, or 0 when there is
+  // no such file.
+  int Protect(const std::string& nativePath);
 
  private:
+  bool IsProtected(dev_t device, ino_t inode) const;
+  int NewTemporaryName(const char* directory, char* path, std::size_t pathSize, std::string& native);
+
   std::map<char, std::string> drives_;
+  std::vector<std::pair<dev_t, ino_t>> protected_;
   Cp932Path current_;
 };
 

@@ -3,8 +3,10 @@
 #include "platform/test_file_system.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "longnames/name_set.h"
 #include "longnames/path_join.h"
 
 namespace kovessa {
@@ -39,26 +41,17 @@ bool Reads(FileMode mode) {
   return mode == FileMode::Read || mode == FileMode::CreateReadWrite || mode == FileMode::ReadWriteExisting;
 }
 
-std::string FoldCase(const std::string& text) {
-  std::string folded = text;
-  for (std::size_t i = 0; i < folded.size(); ++i) {
-    auto byte = static_cast<std::uint8_t>(folded[i]);
-    if (IsCp932LeadByte(byte) && i + 1 < folded.size()) {
-      ++i;
-    } else if (byte >= 'A' && byte <= 'Z') {
-      folded[i] = static_cast<char>(byte - 'A' + 'a');
-    }
-  }
-  return folded;
-}
+std::string FoldCase(const std::string& text) { return FoldedName(text); }
 
 }  // namespace
 
 class TestFile : public File {
  public:
-  TestFile(TestFileSystem& fileSystem, std::string path, std::shared_ptr<std::string> data, FileMode mode)
-      : fileSystem_(fileSystem), path_(std::move(path)), data_(std::move(data)), mode_(mode) {
+  TestFile(TestFileSystem& fileSystem, std::string path, std::shared_ptr<std::string> data, FileMode mode,
+           bool scratch = false)
+      : fileSystem_(fileSystem), path_(std::move(path)), data_(std::move(data)), mode_(mode), scratch_(scratch) {
     ++fileSystem_.openFiles_;
+    fileSystem_.openScratch_ += scratch_ ? 1 : 0;
   }
   ~TestFile() override { Close(); }
 
@@ -76,7 +69,7 @@ class TestFile : public File {
   std::size_t Write(const std::uint8_t* source, std::size_t count) override {
     std::size_t put = 0;
     if (open_ && Writes(mode_)) {
-      put = fileSystem_.WriteAllowance(count);
+      put = fileSystem_.WriteAllowance(count, position_);
       if (put > 0) {
         std::size_t end = static_cast<std::size_t>(position_) + put;
         if (data_->size() < end) {
@@ -111,6 +104,7 @@ class TestFile : public File {
     if (open_) {
       open_ = false;
       --fileSystem_.openFiles_;
+      fileSystem_.openScratch_ -= scratch_ ? 1 : 0;
       fileSystem_.Note("close " + path_);
     }
     return 1;
@@ -121,6 +115,7 @@ class TestFile : public File {
   std::string path_;
   std::shared_ptr<std::string> data_;
   FileMode mode_;
+  bool scratch_;
   std::uint64_t position_ = 0;
   bool open_ = true;
 };
@@ -164,12 +159,29 @@ bool TestFileSystem::MayCreate(const Resolved& resolved) const {
          IsDirectoryKey(resolved.parentKey);
 }
 
-std::size_t TestFileSystem::WriteAllowance(std::size_t count) {
+std::size_t TestFileSystem::WriteAllowance(std::size_t count, std::uint64_t position) {
   ++writesSeen_;
   if (failWrite_ > 0 && (writesSeen_ == failWrite_ || (failFromThenOn_ && writesSeen_ > failWrite_))) {
+    lastError_ = FileError::NoSpace;
     return std::min(count, partialBytes_);
   }
+  if (fileSizeLimit_ > 0 && position + count > fileSizeLimit_) {
+    lastError_ = FileError::TooLarge;
+    return position >= fileSizeLimit_ ? 0 : static_cast<std::size_t>(fileSizeLimit_ - position);
+  }
   return count;
+}
+
+bool TestFileSystem::NameTooLong(const Resolved& resolved) const {
+  if (nameLengthLimit_ == 0) {
+    return false;
+  }
+  Cp932Path split = SplitCp932Path(resolved.path.c_str());
+  return !split.names.empty() && split.names.back().size() > nameLengthLimit_;
+}
+
+void TestFileSystem::Forget(const std::string& path) {
+  pending_.erase(std::remove(pending_.begin(), pending_.end(), path), pending_.end());
 }
 
 void TestFileSystem::AddDirectory(const char* path) {
@@ -197,9 +209,22 @@ void TestFileSystem::AddFile(const char* path, const std::string& bytes) {
   nodes_[resolved.key] = Node{false, resolved.path, std::make_shared<std::string>(bytes)};
 }
 
+void TestFileSystem::AddSpecial(const char* path) {
+  AddFile(path, "");
+  Resolved resolved = Resolve(path);
+  nodes_[resolved.key].special = true;
+}
+
+void TestFileSystem::Protect(const char* path) { protected_.insert(Resolve(path).key); }
+
+int TestFileSystem::IsSpecial(const char* path) const {
+  const Node* node = Find(Resolve(path));
+  return node != nullptr && node->special;
+}
+
 int TestFileSystem::ReadFile(const char* path, std::string& bytes) const {
   const Node* node = Find(Resolve(path));
-  if (node == nullptr || node->directory) {
+  if (node == nullptr || node->directory || node->special) {
     return 0;
   }
   bytes = *node->data;
@@ -244,14 +269,16 @@ std::unique_ptr<File> TestFileSystem::Open(const char* path, FileMode mode) {
   std::string entry = std::string("open ") + ModeName(mode) + " " + resolved.path;
   auto found = nodes_.find(resolved.key);
   bool exists = found != nodes_.end();
-  if ((exists && found->second.directory) || resolved.isRoot) {
+  if ((exists && (found->second.directory || found->second.special)) || resolved.isRoot) {
     Note(entry + " failed");
+    Fail(exists && mode == FileMode::CreateNew ? FileError::Exists : FileError::NotRegular);
     return nullptr;
   }
   std::shared_ptr<std::string> data;
   if (Creates(mode)) {
-    if ((exists && mode == FileMode::CreateNew) || !MayCreate(resolved)) {
+    if ((exists && mode == FileMode::CreateNew) || !MayCreate(resolved) || (!exists && NameTooLong(resolved))) {
       Note(entry + " failed");
+      Fail(exists ? FileError::Exists : NameTooLong(resolved) ? FileError::NameTooLong : FileError::Denied);
       return nullptr;
     }
     if (exists) {
@@ -265,6 +292,7 @@ std::unique_ptr<File> TestFileSystem::Open(const char* path, FileMode mode) {
     if (!exists || (Writes(mode) && IsReadOnly(resolved.parentKey)) ||
         (Reads(mode) && unreadable_.count(resolved.key) != 0)) {
       Note(entry + " failed");
+      Fail(exists ? FileError::Denied : FileError::NotFound);
       return nullptr;
     }
     data = found->second.data;
@@ -282,9 +310,9 @@ std::unique_ptr<File> TestFileSystem::Open(const char* path, FileMode mode) {
 int TestFileSystem::Remove(const char* path) {
   Resolved resolved = Resolve(path);
   const Node* node = Find(resolved);
-  if (node == nullptr || node->directory || IsReadOnly(resolved.parentKey)) {
+  if (node == nullptr || node->directory || node->special || IsReadOnly(resolved.parentKey)) {
     Note("remove " + resolved.path + " failed");
-    return 0;
+    return Fail(node == nullptr ? FileError::NotFound : FileError::Denied);
   }
   nodes_.erase(resolved.key);
   Note("remove " + resolved.path);
@@ -293,7 +321,7 @@ int TestFileSystem::Remove(const char* path) {
 
 int TestFileSystem::Exists(const char* path) {
   const Node* node = Find(Resolve(path));
-  return node != nullptr && !node->directory;
+  return node != nullptr && !node->directory && !node->special;
 }
 
 int TestFileSystem::DirectoryExists(const char* path) { return IsDirectoryKey(Resolve(path).key); }
@@ -344,6 +372,111 @@ int TestFileSystem::SetCurrentDirectory(const char* path) {
   }
   current_ = ResolveCp932Path(current_, SplitCp932Path(path));
   return 1;
+}
+
+EntryKind TestFileSystem::Inspect(const char* path) {
+  Resolved resolved = Resolve(path);
+  Note("inspect " + resolved.path);
+  if (resolved.isRoot || IsDirectoryKey(resolved.key)) {
+    return EntryKind::Directory;
+  }
+  const Node* node = Find(resolved);
+  if (node == nullptr) {
+    return EntryKind::None;
+  }
+  if (node->special) {
+    return EntryKind::Other;
+  }
+  return protected_.count(resolved.key) != 0 ? EntryKind::Protected : EntryKind::File;
+}
+
+int TestFileSystem::Reserve(const char* path) {
+  Resolved resolved = Resolve(path);
+  std::string entry = "reserve " + resolved.path;
+  if (Find(resolved) != nullptr || IsDirectoryKey(resolved.key)) {
+    Note(entry + " failed");
+    return Fail(FileError::Exists);
+  }
+  if (!MayCreate(resolved) || NameTooLong(resolved)) {
+    Note(entry + " failed");
+    return Fail(NameTooLong(resolved) ? FileError::NameTooLong : FileError::Denied);
+  }
+  nodes_[resolved.key] = Node{false, resolved.path, std::make_shared<std::string>()};
+  pending_.push_back(resolved.path);
+  Note(entry);
+  return 1;
+}
+
+std::unique_ptr<File> TestFileSystem::CreateTemporary(const char* directory, char* path, std::size_t pathSize) {
+  char name[32];
+  std::snprintf(name, sizeof name, "~t%d", ++temporaryCounter_);
+  char joined[PATH_BUFFER_SIZE];
+  if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize) {
+    Fail(FileError::NameTooLong);
+    return nullptr;
+  }
+  Resolved resolved = Resolve(joined);
+  std::string entry = "temporary " + resolved.path;
+  if (Find(resolved) != nullptr || !MayCreate(resolved)) {
+    Note(entry + " failed");
+    Fail(FileError::Denied);
+    return nullptr;
+  }
+  auto data = std::make_shared<std::string>();
+  nodes_[resolved.key] = Node{false, resolved.path, data};
+  pending_.push_back(resolved.path);
+  Note(entry);
+  std::memcpy(path, joined, std::strlen(joined) + 1);
+  return std::make_unique<TestFile>(*this, resolved.path, data, FileMode::CreateReadWrite);
+}
+
+int TestFileSystem::Commit(const char* temporary, const char* target) {
+  Resolved source = Resolve(temporary);
+  Resolved destination = Resolve(target);
+  std::string entry = "commit " + source.path + " " + destination.path;
+  const Node* node = Find(source);
+  if (protected_.count(destination.key) != 0) {
+    Note(entry + " failed");
+    return Fail(FileError::Protected);
+  }
+  if (node == nullptr || node->directory || IsDirectoryKey(destination.key) || !MayCreate(destination)) {
+    Note(entry + " failed");
+    return Fail(IsDirectoryKey(destination.key) ? FileError::NotRegular : FileError::Denied);
+  }
+  Node moved{false, destination.path, node->data};
+  nodes_.erase(source.key);
+  nodes_[destination.key] = moved;
+  Forget(source.path);
+  Forget(destination.path);
+  Note(entry);
+  return 1;
+}
+
+int TestFileSystem::Discard(const char* path) {
+  Resolved resolved = Resolve(path);
+  Forget(resolved.path);
+  const Node* node = Find(resolved);
+  if (node == nullptr || node->directory || node->special) {
+    Note("discard " + resolved.path + " failed");
+    return Fail(FileError::NotFound);
+  }
+  nodes_.erase(resolved.key);
+  Note("discard " + resolved.path);
+  return 1;
+}
+
+std::unique_ptr<File> TestFileSystem::CreateScratch(const char* directory) {
+  Resolved resolved = Resolve(directory);
+  std::string entry = "scratch " + resolved.path;
+  if (!IsDirectoryKey(resolved.key) || refuseAllCreates_ || refuseScratch_ || refusedDirectories_.count(resolved.key) != 0 ||
+      IsReadOnly(resolved.key)) {
+    Note(entry + " failed");
+    Fail(FileError::Denied);
+    return nullptr;
+  }
+  Note(entry);
+  return std::make_unique<TestFile>(*this, "(scratch)", std::make_shared<std::string>(), FileMode::CreateReadWrite,
+                                    true);
 }
 
 }  // namespace kovessa

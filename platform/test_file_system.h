@@ -1,7 +1,10 @@
 // An in-memory file system for tests, with fault injection in the manner of a test VFS: a
-// countdown that fails the Nth write once or from then on (a full disk), creates refused
-// everywhere, for one path or inside one directory, read-only directories, files that vanish
-// after their Nth open, and a log of every operation so tests can check the exact calls.
+// countdown that fails the Nth write once or from then on (a full disk), a size limit per file,
+// a limit on the length of names, creates refused everywhere, for one path or inside one
+// directory, read-only directories, files that vanish after their Nth open, planted links and
+// FIFOs (which nothing opens), protected files (the input being read), and a log of every
+// operation so tests can check the exact calls. Temporary files and reservations not yet
+// committed or discarded are listed, as the files a signal would remove.
 //
 // Paths are resolved like Windows paths (drive letters, "\" or "/", "." and ".."); the root of
 // every drive exists. Names compare byte for byte unless the file system is made to ignore
@@ -29,6 +32,13 @@ class TestFileSystem : public FileSystem {
   // The tree. AddDirectory and AddFile make missing parent directories.
   void AddDirectory(const char* path);
   void AddFile(const char* path, const std::string& bytes);
+  // Something that is no regular file: a link (to anything) or a FIFO. It is never opened;
+  // Commit replaces it, as rename() replaces a link.
+  void AddSpecial(const char* path);
+  // The file may never be replaced (Inspect says Protected, Commit refuses).
+  void Protect(const char* path);
+  // 1 when what lies at `path` is a special entry.
+  int IsSpecial(const char* path) const;
   // The file's bytes into `bytes`; 1, or 0 when there is no such file.
   int ReadFile(const char* path, std::string& bytes) const;
   // The file's bytes, or "" when there is none.
@@ -50,10 +60,22 @@ class TestFileSystem : public FileSystem {
   void MakeUnreadable(const char* path);
   // The file disappears from the tree right after its Nth successful open (from 1).
   void VanishAfterOpen(const char* path, int nthOpen);
+  void RefuseScratch(bool refuse = true) { refuseScratch_ = refuse; }
+  // No file grows past `bytes` (as under a size limit): the write stops there, TooLarge.
+  void LimitFileSize(std::size_t bytes) { fileSizeLimit_ = bytes; }
+  // Names (the last part of a path) longer than `bytes` cannot be created: NameTooLong.
+  void LimitNameLength(std::size_t bytes) { nameLengthLimit_ = bytes; }
+
+  // Temporary files and reservations not committed or discarded yet, in creation order.
+  std::vector<std::string> PendingTemporaries() const { return pending_; }
+  // Scratch files open now.
+  int OpenScratchCount() const { return openScratch_; }
 
   // The log: "open MODE PATH" ("... failed" when refused), "read PATH COUNT", "write PATH
   // COUNT" (the count written), "seek PATH OFFSET", "flush PATH", "close PATH", "remove PATH",
-  // "copy FROM TO", "move FROM TO" (with " failed" when refused). Paths are full and resolved.
+  // "copy FROM TO", "move FROM TO", "inspect PATH", "reserve PATH", "temporary PATH", "commit
+  // FROM TO", "discard PATH", "scratch DIRECTORY" (with " failed" when refused). Paths are full
+  // and resolved; temporary files are named "~t1", "~t2", ...
   const std::vector<std::string>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
 
@@ -65,6 +87,13 @@ class TestFileSystem : public FileSystem {
   int MoveNoReplace(const char* from, const char* to) override;
   int GetCurrentDirectory(char* buffer, std::size_t size) override;
   int SetCurrentDirectory(const char* path) override;
+  EntryKind Inspect(const char* path) override;
+  int Reserve(const char* path) override;
+  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override;
+  int Commit(const char* temporary, const char* target) override;
+  int Discard(const char* path) override;
+  std::unique_ptr<File> CreateScratch(const char* directory) override;
+  FileError LastError() override { return lastError_; }
 
  private:
   friend class TestFile;
@@ -72,6 +101,7 @@ class TestFileSystem : public FileSystem {
     bool directory = false;
     std::string path;  // as created
     std::shared_ptr<std::string> data;
+    bool special = false;
   };
   struct Resolved {
     std::string path;   // full path as written
@@ -85,7 +115,13 @@ class TestFileSystem : public FileSystem {
   bool IsDirectoryKey(const std::string& key) const;
   bool MayCreate(const Resolved& resolved) const;
   bool IsReadOnly(const std::string& directoryKey) const { return readOnly_.count(directoryKey) != 0; }
-  std::size_t WriteAllowance(std::size_t count);
+  std::size_t WriteAllowance(std::size_t count, std::uint64_t position);
+  int Fail(FileError error) {
+    lastError_ = error;
+    return 0;
+  }
+  bool NameTooLong(const Resolved& resolved) const;
+  void Forget(const std::string& path);
   void Note(const std::string& entry) { log_.push_back(entry); }
 
   bool ignoreCase_;
@@ -104,6 +140,14 @@ class TestFileSystem : public FileSystem {
   std::set<std::string> readOnly_;
   std::set<std::string> unreadable_;
   std::map<std::string, int> vanishAfter_;  // key -> opens left
+  std::set<std::string> protected_;
+  std::size_t fileSizeLimit_ = 0;    // 0: none
+  std::size_t nameLengthLimit_ = 0;  // 0: none
+  std::vector<std::string> pending_;
+  int temporaryCounter_ = 0;
+  int openScratch_ = 0;
+  bool refuseScratch_ = false;
+  FileError lastError_ = FileError::None;
 };
 
 }  // namespace kovessa

@@ -2,13 +2,58 @@
 
 #include "platform/win32_windows.h"
 
+#include <cstring>
 #include <string>
 
+#include "longnames/path_join.h"
 #include "platform/win32_text.h"
 
 namespace kovessa {
 
 namespace {
+
+FileError lastError = FileError::None;
+
+// "~kvXXXXXXXX.tmp" for a 32-bit value, without the C runtime (the rename program has none).
+void TemporaryName(DWORD unique, char (&name)[16]) {
+  static const char digits[] = "0123456789abcdef";
+  const char* pattern = "~kv00000000.tmp";
+  for (int i = 0; i < 16; ++i) name[i] = pattern[i];
+  for (int i = 0; i < 8; ++i) name[3 + i] = digits[(unique >> (28 - 4 * i)) & 0xF];
+}
+
+int Failed() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      lastError = FileError::NotFound;
+      break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      lastError = FileError::Exists;
+      break;
+    case ERROR_FILENAME_EXCED_RANGE:
+      lastError = FileError::NameTooLong;
+      break;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      lastError = FileError::BadName;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      lastError = FileError::NoSpace;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+      lastError = FileError::Denied;
+      break;
+    default:
+      lastError = FileError::Other;
+      break;
+  }
+  return 0;
+}
 
 class Win32File : public File {
  public:
@@ -34,6 +79,7 @@ class Win32File : public File {
       const DWORD ask = static_cast<DWORD>(count - total > 0x100000 ? 0x100000 : count - total);
       DWORD put = 0;
       if (!WriteFile(handle_, source + total, ask, &put, nullptr) || put == 0) {
+        Failed();
         break;
       }
       total += put;
@@ -295,5 +341,101 @@ int Win32FileSystem::ToWidePath(const char* path, std::wstring& wide) const {
   }
   return Cp932ToWide(path, wide);
 }
+
+EntryKind Win32FileSystem::Inspect(const char* path) {
+  std::wstring wide;
+  if (!ToWidePath(path, wide) || wide.empty()) {
+    return EntryKind::None;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return EntryKind::None;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return EntryKind::Other;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory : EntryKind::File;
+}
+
+int Win32FileSystem::Reserve(const char* path) {
+  std::wstring wide;
+  if (!ToWidePath(path, wide) || wide.empty()) {
+    lastError = FileError::BadName;
+    return 0;
+  }
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return Failed();
+  }
+  CloseHandle(handle);
+  return 1;
+}
+
+std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory, char* path, std::size_t pathSize) {
+  static DWORD counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[16];
+    TemporaryName((GetTickCount() * 2654435761u) ^ (GetCurrentProcessId() << 16) ^ ++counter, name);
+    char joined[PATH_BUFFER_SIZE];
+    std::wstring wide;
+    if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize || !ToWidePath(joined, wide)) {
+      lastError = FileError::NameTooLong;
+      return nullptr;
+    }
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      std::memcpy(path, joined, std::strlen(joined) + 1);
+      return std::make_unique<Win32File>(handle);
+    }
+    Failed();
+    if (lastError != FileError::Exists) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+int Win32FileSystem::Commit(const char* temporary, const char* target) {
+  std::wstring wideFrom;
+  std::wstring wideTo;
+  if (!ToWidePath(temporary, wideFrom) || !ToWidePath(target, wideTo) || wideFrom.empty() || wideTo.empty()) {
+    lastError = FileError::BadName;
+    return 0;
+  }
+  if (!MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return Failed();
+  }
+  SetFileAttributesW(wideTo.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return 1;
+}
+
+int Win32FileSystem::Discard(const char* path) { return Remove(path) ? 1 : Failed(); }
+
+std::unique_ptr<File> Win32FileSystem::CreateScratch(const char* directory) {
+  static DWORD counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[16];
+    TemporaryName((GetTickCount() * 2246822519u) ^ (GetCurrentProcessId() << 12) ^ ++counter, name);
+    char joined[PATH_BUFFER_SIZE];
+    std::wstring wide;
+    if (!JoinPath(joined, directory, name) || !ToWidePath(joined, wide)) {
+      lastError = FileError::NameTooLong;
+      return nullptr;
+    }
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      return std::make_unique<Win32File>(handle);
+    }
+    Failed();
+    if (lastError != FileError::Exists) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+FileError Win32FileSystem::LastError() { return lastError; }
 
 }  // namespace kovessa

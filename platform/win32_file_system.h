@@ -39,6 +39,16 @@ class Win32FileSystem : public FileSystem {
   // The process's current directory, in the form FromWidePath gives (an alias if need be).
   int GetCurrentDirectory(char* buffer, std::size_t size) override;
   int SetCurrentDirectory(const char* path) override;
+  // Reparse points (links, junctions) count as Other.
+  EntryKind Inspect(const char* path) override;
+  int Reserve(const char* path) override;
+  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override;
+  // MoveFileExW replacing the target.
+  int Commit(const char* temporary, const char* target) override;
+  int Discard(const char* path) override;
+  // A new file opened with FILE_FLAG_DELETE_ON_CLOSE.
+  std::unique_ptr<File> CreateScratch(const char* directory) override;
+  FileError LastError() override;
 
  private:
   static constexpr int LETTERS = 26;

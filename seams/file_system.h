@@ -5,6 +5,11 @@
 // relative to the seam's current directory. Implementations convert at this boundary (UTF-16
 // "W" calls on Windows, UTF-8 on POSIX) and never take a 0x5C trail byte of a two-byte character
 // for a separator.
+//
+// Outputs appear whole or not at all: a file is written under a temporary name in its target
+// directory (CreateTemporary) and only then put in place (Commit); a name can be held while its
+// data is made (Reserve). Nothing is ever opened through a symbolic link, nor as a FIFO, device
+// or socket: such names count as "other" and are left alone.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +46,25 @@ enum class FileMode {
   CreateNew,          // new file only, writing; fails when anything exists at the path
 };
 
+// What lies at a path. A link is never followed: a link (to anything), a FIFO, a device or a
+// socket is Other. Protected is a file the seam was told never to replace (the input being read).
+enum class EntryKind { None, File, Directory, Other, Protected };
+
+// Why the last failed operation of this file system (on this thread) failed.
+enum class FileError {
+  None,
+  NotFound,
+  Exists,       // something lies at the name already
+  NotRegular,   // a link, FIFO, device, socket or directory is in the way
+  NameTooLong,  // the name is longer than the file system takes
+  BadName,      // the file system cannot hold this name
+  NoSpace,      // the disk is full
+  TooLarge,     // the file would pass a size limit
+  Denied,       // no permission, or a read-only medium
+  Protected,    // the name is that of the input being read
+  Other,
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -62,6 +86,27 @@ class FileSystem {
   virtual int GetCurrentDirectory(char* buffer, std::size_t size) = 0;
   // Changes the current directory; returns 1 on success.
   virtual int SetCurrentDirectory(const char* path) = 0;
+
+  // What lies at `path`, without following a link at its last name.
+  virtual EntryKind Inspect(const char* path) = 0;
+  // Makes a new empty file at `path` (never through a link, failing when anything is there),
+  // readable and writable by its owner only, that holds the name until a temporary file is
+  // committed onto it. Until then it is removed if the process is ended by a signal. Returns 1.
+  virtual int Reserve(const char* path) = 0;
+  // Creates a new file of a unique name in `directory`, readable and writable by its owner
+  // only, open for writing; its path goes into `path` (`pathSize` bytes). Until Commit or
+  // Discard it is removed if the process is ended by a signal.
+  virtual std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) = 0;
+  // Renames the closed temporary file onto `target`, replacing whatever file or link lies
+  // there (a link is replaced itself, never written through). Refuses a Protected target.
+  virtual int Commit(const char* temporary, const char* target) = 0;
+  // Removes a temporary file or a reservation that will not be committed.
+  virtual int Discard(const char* path) = 0;
+  // A file for reading and writing that has no name on disk (or loses it at once), so that
+  // nothing of it remains once it is closed, whatever ends the process. In `directory`.
+  virtual std::unique_ptr<File> CreateScratch(const char* directory) = 0;
+  // Why the last operation that failed on this thread failed.
+  virtual FileError LastError() = 0;
 };
 
 }  // namespace kovessa

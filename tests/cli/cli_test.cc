@@ -1,6 +1,13 @@
 // The built `kovessa` tool run on real files in temporary directories: every kind of container
 // source, wrong keys, damage, existing files, names, and the rename list.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,14 +55,16 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("kovessa-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("kovessa-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  ToolRun Kovessa(const std::string& arguments, const std::string& input = "") {
-    return testing::RunKovessa(root_, arguments, input);
+  ToolRun Kovessa(const std::string& arguments, const std::string& input = "", int killAfterSeconds = 0,
+                  const std::string& prefix = "") {
+    return testing::RunKovessa(root_, arguments, input, killAfterSeconds, prefix);
   }
 
   fs::path Path(const std::string& name) const { return root_ / name; }
@@ -229,15 +238,22 @@ TEST_F(CliTest, ShortNamesAndTheKeptList) {
   EXPECT_EQ(ReadAll(Path("long") / "InFile.dat"), states);
 }
 
-TEST_F(CliTest, ALongNameAlreadyPresentKeepsTheShortName) {
+TEST_F(CliTest, ALongNameAlreadyPresentFollowsTheOverwriteChoice) {
+  // The question is about the name the file will have; "no" leaves no short-name copy behind.
   WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"Annual report 1998.doc", Bytes("report")}})));
-  fs::create_directories(Path("out"));
-  WriteAll(Path("out") / "Annual report 1998.doc", Bytes("someone else's"));
-  ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path("out")) + " -k 'correct horse'");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadAll(Path("out") / "Annual report 1998.doc"), "someone else's");
-  EXPECT_EQ(ReadAll(Path("out") / "Annualr0.doc"), "report");
-  EXPECT_NE(run.err.find("kept the short name"), std::string::npos) << run.err;
+  struct Case {
+    std::string option;
+    std::string contents;
+  };
+  for (const Case& c : {Case{"--overwrite no", "someone else's"}, Case{"--overwrite yes", "report"}}) {
+    const fs::path out = Path("out" + c.option.substr(12));
+    fs::create_directories(out);
+    WriteAll(out / "Annual report 1998.doc", Bytes("someone else's"));
+    ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(out) + " -k 'correct horse' " + c.option);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadAll(out / "Annual report 1998.doc"), c.contents) << c.option;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << c.option;
+  }
 }
 
 TEST_F(CliTest, HelpAndBadArguments) {
@@ -251,6 +267,189 @@ TEST_F(CliTest, HelpAndBadArguments) {
   EXPECT_EQ(Kovessa("extract nothing").status, 2);
   EXPECT_EQ(Kovessa("extract x -o y --overwrite maybe").status, 2);
   EXPECT_EQ(Kovessa("info x --name-key short").status, 2);
+}
+
+// --- A hostile target directory, hostile names, faults and signals ---
+
+// The names of the directory's entries, sorted.
+std::vector<std::string> Entries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(CliTest, PlantedLinksAndFifosAreNeverOpenedOrWrittenThrough) {
+  WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"a.txt", Bytes("alpha")}, {"b.txt", Bytes("beta")},
+                                                        {"c.txt", Bytes("gamma")}, {"d.txt", Bytes("delta")}})));
+  const fs::path out = Path("out");
+  fs::create_directories(out);
+  WriteAll(Path("outside.txt"), Bytes("must stay"));
+  fs::create_symlink(Path("outside.txt"), out / "a.txt");       // a link to a file
+  fs::create_symlink(Path("created-outside.txt"), out / "c.txt");  // a link to nothing
+  ASSERT_EQ(::mkfifo((out / "b.txt").c_str(), 0600), 0);            // a FIFO would hang an open
+  WriteAll(Path("list-outside"), Bytes("my list"));
+  fs::create_symlink(Path("list-outside"), out / "InFile.dat");
+  for (const char* options : {"--overwrite yes", "--overwrite yes --keep-list", "--overwrite yes --short-names"}) {
+    ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(out) + " -k 'correct horse' " + options,
+                          "", 20);
+    EXPECT_EQ(run.status, 3) << options << "\n" << run.err;
+    EXPECT_EQ(ReadAll(Path("outside.txt")), "must stay");
+    EXPECT_EQ(ReadAll(Path("list-outside")), "my list");
+    EXPECT_FALSE(fs::exists(Path("created-outside.txt")));
+    EXPECT_TRUE(fs::is_fifo(out / "b.txt"));
+    EXPECT_TRUE(fs::is_symlink(out / "a.txt") && fs::is_symlink(out / "c.txt"));
+    EXPECT_EQ(ReadAll(out / "d.txt"), "delta");
+    if (std::string(options).find("short") == std::string::npos) {
+      for (const char* name : {"\"a.txt\": not written", "\"b.txt\": not written", "\"c.txt\": not written"}) {
+        EXPECT_NE(run.err.find(name), std::string::npos) << options << ": " << name << "\n" << run.err;
+      }
+    }
+    fs::remove(out / "d.txt");
+  }
+}
+
+TEST_F(CliTest, TheContainerBeingReadIsNeverReplaced) {
+  // The container's own folder as the target, with a stored file of the container's name; and
+  // a folder of blocks as both container and target.
+  const ContainerRecipe recipe = Recipe({{"c.kvs", Bytes("not the container")}, {"BLOCK0", Bytes("not a block")},
+                                         {"other.txt", Bytes("other")}});
+  const std::vector<std::uint8_t> stream = WriteContainerStream(recipe);
+  WriteAll(Path("c.kvs"), stream);
+  fs::create_directories(Path("blocks"));
+  WriteAll(Path("blocks") / "BLOCK0", stream);
+  struct Case {
+    fs::path container;
+    fs::path kept;
+  };
+  for (const Case& c : {Case{Path("c.kvs"), Path("c.kvs")}, Case{Path("blocks"), Path("blocks") / "BLOCK0"}}) {
+    ToolRun run = Kovessa("extract " + Quoted(c.container) + " -o " + Quoted(c.kept.parent_path()) +
+                          " -k 'correct horse' --overwrite yes");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(ReadAll(c.kept), std::string(stream.begin(), stream.end())) << c.kept;
+    EXPECT_NE(run.err.find("this is the container being read"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(c.kept.parent_path() / "other.txt"), "other");
+  }
+}
+
+TEST_F(CliTest, NamesThatCannotBeWrittenAsTheyStandStillGiveTheirData) {
+  // A name with an escape sequence, one too long for the file system (100 two-byte characters
+  // are 300 bytes of UTF-8), and a short name that is another file's stored name.
+  std::string longName;
+  for (int i = 0; i < 100; ++i) longName += "\x82\xA0";  // あ
+  const ContainerRecipe recipe = Recipe({{"\x1b[31mred.txt", Bytes("escape")},
+                                         {longName + ".txt", Bytes("long")},
+                                         {"abcdefghij.txt", Bytes("first")},
+                                         {"abcdefg0.txt", Bytes("second")}});
+  WriteAll(Path("c.kvs"), WriteContainerStream(recipe));
+  ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path("out")) + " -k 'correct horse'");
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(ReadAll(Path("out") / "file-01.txt"), "escape");
+  EXPECT_EQ(ReadAll(Path("out") / "\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82" "0.txt"), "long");
+  EXPECT_EQ(ReadAll(Path("out") / "abcdefghij.txt"), "first");
+  EXPECT_EQ(ReadAll(Path("out") / "abcdefg0.txt"), "second");
+  EXPECT_NE(run.err.find("name too long for this file system"), std::string::npos) << run.err;
+  // Every path printed lies on disk.
+  std::istringstream printed(run.out);
+  for (std::string line; std::getline(printed, line);) EXPECT_TRUE(fs::exists(line)) << line;
+
+  ToolRun shortRun = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path("short")) +
+                             " -k 'correct horse' --short-names");
+  EXPECT_EQ(shortRun.status, 3) << shortRun.err;  // the first name still needs its made-up name
+  EXPECT_EQ(ReadAll(Path("short") / "abcdefg1.txt"), "first");
+  EXPECT_EQ(ReadAll(Path("short") / "abcdefg0.txt"), "second");
+}
+
+TEST_F(CliTest, ExistingListAndOldTemporaryNameAreTheUsersFiles) {
+  WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"ZEF18~40.TMP", Noise(5000, 4)}, {"a.txt", Bytes("alpha")}})));
+  const fs::path out = Path("out");
+  fs::create_directories(out);
+  WriteAll(out / "InFile.dat", Bytes("my list"));
+  for (const char* options : {"--overwrite yes", "--keep-list --overwrite no"}) {
+    ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(out) + " -k 'correct horse' " + options);
+    EXPECT_EQ(run.status, 0) << options << run.err;
+    EXPECT_EQ(ReadAll(out / "InFile.dat"), "my list") << options;
+    const auto noise = Noise(5000, 4);
+    EXPECT_EQ(ReadAll(out / "ZEF18~40.TMP"), std::string(noise.begin(), noise.end()));
+    EXPECT_EQ(Entries(out), (std::vector<std::string>{"InFile.dat", "ZEF18~40.TMP", "a.txt"})) << options;
+  }
+}
+
+TEST_F(CliTest, TwoRunsIntoOneDirectoryKeepTheirOwnBytes) {
+  const auto one = Noise(3 * BLOCK_SPAN, 11);
+  const auto two = Noise(3 * BLOCK_SPAN, 12);
+  WriteAll(Path("one.kvs"), WriteContainerStream(Recipe({{"one.bin", one}})));
+  WriteAll(Path("two.kvs"), WriteContainerStream(Recipe({{"two.bin", two}})));
+  const std::string tool = Quoted(KOVESSA_TOOL);
+  const std::string common = " -o " + Quoted(Path("out")) + " -k 'correct horse' -q";
+  const std::string command = tool + " extract " + Quoted(Path("one.kvs")) + common + " & " + tool + " extract " +
+                              Quoted(Path("two.kvs")) + common + " & wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadAll(Path("out") / "one.bin"), std::string(one.begin(), one.end()));
+  EXPECT_EQ(ReadAll(Path("out") / "two.bin"), std::string(two.begin(), two.end()));
+  EXPECT_EQ(Entries(Path("out")), (std::vector<std::string>{"one.bin", "two.bin"}));
+}
+
+TEST_F(CliTest, ASizeLimitIsAWriteFailureOfThatFileOnly) {
+  WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"small.txt", Bytes("small")}, {"big.bin", Noise(200000, 5)},
+                                                        {"after.txt", Bytes("after")}})));
+  ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path("out")) + " -k 'correct horse'", "",
+                        0, "ulimit -f 64; ");
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("\"big.bin\": not written: the file size limit was reached"), std::string::npos) << run.err;
+  EXPECT_EQ(Entries(Path("out")), (std::vector<std::string>{"after.txt", "small.txt"}));
+}
+
+TEST_F(CliTest, AFullDiskCostsOnlyTheFilesThatDoNotFit) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path mount = Path("tmpfs");
+  fs::create_directories(mount);
+  if (std::system(("mount -t tmpfs -o size=256k tmpfs " + Quoted(mount) + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  for (std::uint16_t flags : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
+    WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"small.txt", Bytes("small")}, {"big.bin", Noise(400000, 6)},
+                                                          {"after.txt", Bytes("after")}}, flags)));
+    const fs::path out = mount / ("out" + std::to_string(flags));
+    ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(out) + " -k 'correct horse'");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("\"big.bin\": not written: the disk is full"), std::string::npos) << run.err;
+    EXPECT_EQ(Entries(out), (std::vector<std::string>{"after.txt", "small.txt"}));
+    fs::remove_all(out);
+  }
+  std::system(("umount " + Quoted(mount)).c_str());
+}
+
+TEST_F(CliTest, SignalsLeaveNoDecipheredDataBehind) {
+  // A file large enough that the signal comes while its temporary file is being written.
+  const auto big = Noise(48 << 20, 7);
+  WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"big.bin", big}}, 0)));
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    const fs::path out = Path("out" + std::to_string(signal));
+    fs::create_directories(out);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::freopen("/dev/null", "r", stdin);
+      std::freopen("/dev/null", "w", stdout);
+      ::execl(KOVESSA_TOOL, KOVESSA_TOOL, "extract", Path("c.kvs").c_str(), "-o", out.c_str(), "-k", "correct horse",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Wait for the temporary file to appear, then signal.
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+      for (const auto& entry : fs::directory_iterator(out)) seen |= entry.path().filename().string().rfind("~kv", 0) == 0;
+      if (!seen) ::usleep(500);
+    }
+    EXPECT_TRUE(seen) << signal;
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_TRUE(fs::is_empty(out)) << signal << ": " << (Entries(out).empty() ? "" : Entries(out)[0]);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,6 +144,8 @@ TEST_F(HostileInputTest, InputWithNoContainerIsRefusedAtOnceAndNamed) {
   WriteAll(Path("plain.exe"),
            testing::BuildPe({{testing::Numbered(6), testing::Numbered(1), 0, Bytes("strings")}}, false).bytes);
   fs::create_directories(Path("folder"));
+  fs::create_directories(Path("fifo-folder"));
+  ASSERT_EQ(mkfifo((Path("fifo-folder") / "BLOCK0").c_str(), 0600), 0);
   struct Case {
     fs::path container;
     const char* says;
@@ -155,6 +158,7 @@ TEST_F(HostileInputTest, InputWithNoContainerIsRefusedAtOnceAndNamed) {
       {Path("empty.bin"), "not a container"},
       {Path("plain.exe"), "not a container"},
       {Path("folder"), "not a container"},
+      {Path("fifo-folder"), "not a regular file"},
   };
   for (const Case& c : cases) {
     for (const std::string& command : {std::string("info "), "extract -k 'correct horse' -o " + Quoted(Path("out")) + " "}) {
@@ -164,6 +168,17 @@ TEST_F(HostileInputTest, InputWithNoContainerIsRefusedAtOnceAndNamed) {
     }
   }
   EXPECT_FALSE(fs::exists(Path("out")) && !fs::is_empty(Path("out")));
+
+  // A later block file that is a FIFO is a missing block, not a wait for a writer.
+  ContainerRecipe recipe = Recipe({{"big.bin", Noise(BLOCK_SPAN + 100, 5)}});
+  recipe.flags = 0;
+  const auto blocks = CutIntoBlocks(WriteContainerStream(recipe));
+  fs::create_directories(Path("late-fifo"));
+  WriteAll(Path("late-fifo") / "BLOCK0", blocks[0]);
+  ASSERT_EQ(mkfifo((Path("late-fifo") / "BLOCK1").c_str(), 0600), 0);
+  ToolRun late = Kovessa("extract " + Quoted(Path("late-fifo")) + " -o " + Quoted(Path("out-late")) + " -k 'correct horse'");
+  EXPECT_EQ(late.status, 2) << late.err;
+  EXPECT_NE(late.err.find("missing"), std::string::npos) << late.err;
 }
 
 TEST_F(HostileInputTest, BlocksThatShareTheirBytesAreRefused) {
@@ -206,6 +221,52 @@ TEST_F(HostileInputTest, BlocksThatShareTheirBytesAreRefused) {
     EXPECT_TRUE(!fs::exists(Path(out) / "big.bin") || fs::file_size(Path(out) / "big.bin") < 2 * BLOCK_SPAN)
         << c.container;
   }
+}
+
+TEST_F(HostileInputTest, KeyFilesGiveTheirFirstLineOnlyAndAreBounded) {
+  WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"a.txt", Bytes("alpha")}, {"b.txt", Bytes("beta")}})));
+  const std::string extract = "extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path("out")) + " ";
+  WriteAll(Path("empty-line"), Bytes("\r\nmore"));
+  WriteAll(Path("long-line"), Bytes(std::string(2000, 'k') + "\n"));
+  fs::create_directories(Path("folder"));
+  struct Case {
+    const char* what;
+    std::string options;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"an empty first line", "--key-file " + Quoted(Path("empty-line")), 2, "the key is empty"},
+      {"an empty key option", "-k ''", 2, "the key is empty"},
+      {"endless zeros", "--key-file /dev/zero", 2, "longer than 1024 bytes"},
+      {"a line longer than 1 KiB", "--key-file " + Quoted(Path("long-line")), 2, "longer than 1024 bytes"},
+      {"a folder", "--key-file " + Quoted(Path("folder")), 2, "a folder"},
+      {"no such file", "--key-file " + Quoted(Path("missing")), 2, "no such file"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Kovessa(extract + c.options);
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err.find("wrong key"), std::string::npos) << c.what;
+  }
+
+  // Standard input as the key file leaves the lines after the key for the questions: both files
+  // exist now, the first answer keeps a.txt, the second overwrites b.txt.
+  ASSERT_EQ(Kovessa(extract + "-k 'correct horse'").status, 0);
+  WriteAll(Path("out") / "a.txt", Bytes("mine"));
+  WriteAll(Path("out") / "b.txt", Bytes("mine"));
+  ToolRun asked = Kovessa(extract + "--key-file /dev/stdin --overwrite ask", "correct horse\nn\ny\n");
+  EXPECT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(ReadAll(Path("out") / "a.txt"), "mine");
+  EXPECT_EQ(ReadAll(Path("out") / "b.txt"), "beta");
+
+  // A FIFO is read once somebody writes into it.
+  ASSERT_EQ(mkfifo(Path("key-fifo").c_str(), 0600), 0);
+  const std::string writer = "(sleep 1; printf 'correct horse\\n' > " + Quoted(Path("key-fifo")) + ") &";
+  ASSERT_EQ(std::system(writer.c_str()), 0);
+  ToolRun fifo = Kovessa(extract + "--key-file " + Quoted(Path("key-fifo")) + " --overwrite yes");
+  EXPECT_EQ(fifo.status, 0) << fifo.err;
+  EXPECT_EQ(ReadAll(Path("out") / "a.txt"), "alpha");
 }
 
 }  // namespace

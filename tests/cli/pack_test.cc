@@ -203,7 +203,7 @@ TEST_F(PackTest, KeysAreCheckedAndTakenAsTheExtractorTakesThem) {
     std::string says;
   };
   const Refused refused[] = {
-      {"", "1 to 16"},
+      {"", "the key is empty"},
       {"seventeen bytes!!", "1 to 16"},
       {"全角で九文字の鍵です", "1 to 16"},  // 9 characters, 18 bytes
       {"emoji \xF0\x9F\x98\x80", "code page 932"},
@@ -250,7 +250,7 @@ TEST_F(PackTest, RefusedInputsAreNamedAndNothingIsWritten) {
     longNames.push_back({number + std::string(250 - number.size(), 'n') + ".txt", Text("x")});
   }
   const std::vector<Case> cases = {
-      {"same name", {{"x.txt", Text("1")}}, {{"x.txt", Text("2")}}, "", "same as that of"},
+      {"same name", {{"x.txt", Text("1")}}, {{"x.txt", Text("2")}}, "", "one file of each name"},
       {"case only", {{"report.txt", Text("1")}, {"REPORT.TXT", Text("2")}}, {}, "", "upper and lower case"},
       {"full-width case", {{"ａｂ.txt", Text("1")}, {"ＡＢ.txt", Text("2")}}, {}, "", "upper and lower case"},
       {"greek case", {{"α.txt", Text("1")}, {"Α.txt", Text("2")}}, {}, "", "upper and lower case"},
@@ -258,6 +258,8 @@ TEST_F(PackTest, RefusedInputsAreNamedAndNothingIsWritten) {
       {"backslash", {{"a\\b.txt", Text("1")}}, {}, "", "cannot hold"},
       {"trailing dot", {{"name.", Text("1")}}, {}, "", "dot or a space"},
       {"device", {{"con.txt", Text("1")}}, {}, "", "device"},
+      {"the rename list", {{"infile.DAT", Text("1")}}, {}, "", "InFile.dat into the target directory itself"},
+      {"the rename program", {{"STOLNAME.exe", Text("1")}}, {}, "", "stolname.exe into the target directory"},
       {"not cp932", {{"smile \xF0\x9F\x98\x80.txt", Text("1")}}, {}, "", "code page 932 lacks"},
       {"too many", many, {}, "", "at most 252"},
       {"header too large", longNames, {}, "", "first block"},
@@ -297,11 +299,12 @@ TEST_F(PackTest, UnusableStubsAreRefusedAndAnOldOutputStaysAsItWas) {
     std::string stub;
     std::string says;
   };
-  const Case cases[] = {{"text.exe", "not a Windows PE"}, {"bare.exe", "no resource section"}, {"none.exe", "cannot be read"}};
+  const Case cases[] = {{"text.exe", "not a Windows PE"}, {"bare.exe", "no resource section"}, {"none.exe", "no such file"}, {"/dev/zero", "not a regular file"}};
   const std::string inputs = Inputs({{"a.txt", Text("alpha")}});
   for (const Case& c : cases) {
+    const fs::path stub = c.stub[0] == '/' ? fs::path(c.stub) : Path(c.stub);
     const ToolRun run =
-        Kovessa("pack --stub " + Quoted(Path(c.stub)) + " -k 'correct horse' -o " + Quoted(Path("out.exe")) + inputs);
+        Kovessa("pack --stub " + Quoted(stub) + " -k 'correct horse' -o " + Quoted(Path("out.exe")) + inputs);
     EXPECT_EQ(run.status, 2) << c.stub;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.stub << ": " << run.err;
     EXPECT_EQ(ReadAll(Path("out.exe")), Text("the old output")) << c.stub;
@@ -317,6 +320,45 @@ TEST_F(PackTest, UnusableStubsAreRefusedAndAnOldOutputStaysAsItWas) {
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(ReadAll(Path("out.exe"))[0], 'M');
   ExpectNoLeftovers(root_, 8);
+}
+
+TEST_F(PackTest, TheOutputIsNeverAnInputOrTheStubAndNoFileIsGivenTwice) {
+  const std::string a = Inputs({{"a.txt", Text("alpha")}});
+  const fs::path input = Path("in") / "a.txt";
+  fs::create_symlink(input, Path("link.txt"));
+  fs::create_hard_link(input, Path("hard.txt"));
+  fs::copy_file(stub_, Path("stub-copy.exe"));
+  fs::create_symlink(Path("stub-copy.exe"), Path("stub-link.exe"));
+  struct Case {
+    const char* what;
+    std::string arguments;
+    const char* says;
+  };
+  const std::string key = " -k 'correct horse' ";
+  const Case cases[] = {
+      {"output is the input", "--stub " + Quoted(stub_) + key + "-o " + Quoted(input) + a, "same file as the input"},
+      {"output links to the input", "--stub " + Quoted(stub_) + key + "-o " + Quoted(Path("link.txt")) + a,
+       "same file as the input"},
+      {"output is a hard link of the input", "--stub " + Quoted(stub_) + key + "-o " + Quoted(Path("hard.txt")) + a,
+       "same file as the input"},
+      {"output is the stub", "--stub " + Quoted(Path("stub-copy.exe")) + key + "-o " + Quoted(Path("stub-copy.exe")) + a,
+       "same file as the stub"},
+      {"output links to the stub",
+       "--stub " + Quoted(Path("stub-copy.exe")) + key + "-o " + Quoted(Path("stub-link.exe")) + a,
+       "same file as the stub"},
+      {"a file twice", "--stub " + Quoted(stub_) + key + "-o " + Quoted(Path("out.exe")) + a + a, "given twice"},
+      {"a file and its link", "--stub " + Quoted(stub_) + key + "-o " + Quoted(Path("out.exe")) + a + " " +
+                                  Quoted(Path("link.txt")), "given twice"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Kovessa("pack " + c.arguments);
+    EXPECT_EQ(run.status, 2) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err.find("upper and lower case"), std::string::npos) << c.what << ": " << run.err;
+  }
+  EXPECT_EQ(ReadAll(input), Text("alpha"));
+  EXPECT_EQ(ReadAll(Path("stub-copy.exe")), ReadAll(stub_));
+  EXPECT_FALSE(fs::exists(Path("out.exe")));
 }
 
 TEST_F(PackTest, PackedOutputCanBePackedAgainWithoutGrowing) {

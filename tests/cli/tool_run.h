@@ -27,15 +27,16 @@ inline std::string ShellQuoted(const std::filesystem::path& path) {
 // Runs the tool with `arguments` (already quoted for the shell) and `input` on its standard
 // input; its standard input and outputs pass through files in `scratch`. With `killAfterSeconds`,
 // a run that has not ended by then is killed (status 137), for cases that must not hang.
+// `prefix` is shell text run before the tool in the same shell (such as "ulimit -f 64; ").
 inline ToolRun RunKovessa(const std::filesystem::path& scratch, const std::string& arguments,
-                          const std::string& input = "", int killAfterSeconds = 0) {
+                          const std::string& input = "", int killAfterSeconds = 0, const std::string& prefix = "") {
   const std::filesystem::path in = scratch / "stdin";
   const std::filesystem::path out = scratch / "stdout";
   const std::filesystem::path err = scratch / "stderr";
   std::ofstream(in, std::ios::binary) << input;
   const std::string limit =
       killAfterSeconds > 0 ? "timeout -s KILL " + std::to_string(killAfterSeconds) + " " : std::string();
-  const std::string command = limit + ShellQuoted(KOVESSA_TOOL) + " " + arguments + " <" + ShellQuoted(in) + " >" +
+  const std::string command = prefix + limit + ShellQuoted(KOVESSA_TOOL) + " " + arguments + " <" + ShellQuoted(in) + " >" +
                               ShellQuoted(out) + " 2>" + ShellQuoted(err);
   const int raw = std::system(command.c_str());
   auto contents = [](const std::filesystem::path& path) {

@@ -10,6 +10,8 @@
 #include "container/key_check.h"
 #include "container/extract_all.h"
 #include "creator/container_writer.h"
+#include "longnames/name_set.h"
+#include "longnames/rename_list.h"
 #include "platform/recording_user.h"
 #include "platform/test_file_system.h"
 
@@ -44,6 +46,7 @@ struct Fixture {
   TestFileSystem files;
   RecordingExtractionUser user;
   ExtractionSummary summary;
+  ExtractionOptions options;
 
   explicit Fixture(std::vector<ContainerFile> stored, std::uint16_t flags = 0) {
     recipe.flags = flags;
@@ -65,10 +68,21 @@ struct Fixture {
     std::strcpy(padded, recipe.key.c_str());
     PadKey(padded);
     EXPECT_EQ(CheckKey(reinterpret_cast<std::uint8_t*>(padded), context), KeyVerdict::Accepted);
-    const int result = ExtractAll(context, blocks, files, user, directory, &summary);
+    const int result = ExtractAll(context, blocks, files, user, directory, &summary, options);
     CloseBlock(context);
     EXPECT_EQ(files.OpenFileCount(), 0);
     EXPECT_EQ(blocks.acquireCount, blocks.releaseCount);
+    // Whatever happened, no temporary file or reservation is left, and the result and the
+    // reports agree with what lies on disk.
+    EXPECT_TRUE(files.PendingTemporaries().empty());
+    EXPECT_EQ(result, summary.AllWritten() ? 1 : 0);
+    for (const ExtractedFile& file : summary.files) {
+      const bool onDisk = file.status == FileStatus::Written || file.status == FileStatus::KeptShortName ||
+                          file.status == FileStatus::FallbackName;
+      EXPECT_EQ(!file.path.empty(), onDisk) << file.storedName;
+      if (onDisk) EXPECT_EQ(files.Exists(file.path.c_str()), 1) << file.path;
+    }
+    for (const std::string& path : user.writtenFiles) EXPECT_EQ(files.Exists(path.c_str()), 1) << path;
     return result;
   }
 };
@@ -126,13 +140,11 @@ TEST(ExtractAllTest, WritesEveryFileUnderItsShortNameCompressedOrNot) {
     EXPECT_EQ(f.user.writtenFiles, expectedReports);
     EXPECT_TRUE(f.user.questions.empty());
     EXPECT_EQ(f.files.Contents("O:\\out\\InFile.dat"), ListBytes(7, entries));
-    // The temporary file lay in the current directory and is gone.
-    EXPECT_EQ(f.files.Exists("O:\\work\\ZEF18~40.TMP"), 0);
-    if (flags != 0) {
-      bool used = false;
-      for (const std::string& entry : f.files.Log()) used |= entry == "open CreateWrite O:\\work\\ZEF18~40.TMP";
-      EXPECT_TRUE(used);
-    }
+    // Compressed data went through a scratch file without a name, in the target directory.
+    int scratches = 0;
+    for (const std::string& entry : f.files.Log()) scratches += entry == "scratch O:\\out";
+    EXPECT_EQ(scratches, flags != 0 ? 7 : 0);
+    EXPECT_EQ(f.files.OpenScratchCount(), 0);
   }
 }
 
@@ -185,12 +197,11 @@ TEST(ExtractAllTest, AcceptedOverwriteReplacesTheFile) {
   EXPECT_EQ(f.user.events, (std::vector<std::string>{"ask O:\\out\\a.txt", "written O:\\out\\a.txt"}));
 }
 
-TEST(ExtractAllTest, DiskFullMidFileStopsWithoutReportingIt) {
+TEST(ExtractAllTest, DiskFullMidFileCostsOnlyThatFile) {
   const std::vector<ContainerFile> stored = {File("small.txt", "fits"), File("large.bin", Noise(300000, 9)),
-                                             File("after.txt", "never")};
+                                             File("after.txt", "still written")};
   for (std::uint16_t flags : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
-    // A first run counts the writes made before "large.bin" comes up; the disk is then full
-    // from the next write on.
+    // A first run counts the writes made before "large.bin" comes up; one write of it fails.
     Fixture probe(stored, flags);
     ASSERT_EQ(probe.Extract(), 1);
     int writesBefore = 0;
@@ -199,12 +210,18 @@ TEST(ExtractAllTest, DiskFullMidFileStopsWithoutReportingIt) {
       if (entry.rfind("write ", 0) == 0) ++writesBefore;
     }
     Fixture f(stored, flags);
-    f.files.FailWrite(writesBefore + 1, true);
+    f.files.AddFile("O:\\out\\large.bin", "the old one");
+    f.files.FailWrite(writesBefore + 2);
     EXPECT_EQ(f.Extract(), 0) << "flags " << flags;
-    EXPECT_EQ(f.user.writtenFiles, std::vector<std::string>{"O:\\out\\small.txt"});
+    EXPECT_EQ(f.user.writtenFiles, (std::vector<std::string>{"O:\\out\\small.txt", "O:\\out\\after.txt"}));
     EXPECT_EQ(f.summary.failure, ExtractFailure::WriteFailed);
-    EXPECT_EQ(f.files.Exists("O:\\out\\after.txt"), 0);
-    EXPECT_EQ(f.files.Exists("O:\\work\\ZEF18~40.TMP"), 0);
+    EXPECT_EQ(f.summary.files[1].status, FileStatus::PassedOver);
+    EXPECT_EQ(f.summary.files[1].reason, FileReason::DiskFull);
+    EXPECT_EQ(f.files.Contents("O:\\out\\large.bin"), "the old one");  // never replaced by a cut copy
+    EXPECT_EQ(f.files.Contents("O:\\out\\after.txt"), "still written");
+    // The list holds the files that were written, for the rename step.
+    EXPECT_EQ(f.files.Contents("O:\\out\\InFile.dat"),
+              ListBytes(2, {{"small.txt", "small.txt"}, {"after.txt", "after.txt"}}));
   }
 }
 
@@ -226,12 +243,13 @@ TEST(ExtractAllTest, OneRefusedOutputDoesNotHideTheOthers) {
   EXPECT_EQ(f.summary.failure, ExtractFailure::OutputRefused);
 }
 
-TEST(ExtractAllTest, TemporaryFileThatCannotBeCreatedPassesTheFileOver) {
+TEST(ExtractAllTest, ScratchFileThatCannotBeCreatedPassesTheFileOver) {
   Fixture f({File("a.txt", Text(1000, 1)), File("b.txt", Text(1000, 2))}, 0x8000);
-  f.files.RefuseCreatesIn("O:\\work");
+  f.files.RefuseScratch();
   EXPECT_EQ(f.Extract(), 0);
   EXPECT_TRUE(f.user.writtenFiles.empty());
-  EXPECT_EQ(f.files.Exists("O:\\out\\a.txt"), 0);
+  EXPECT_EQ(f.files.Files(), std::vector<std::string>{"O:\\out\\InFile.dat"});
+  EXPECT_EQ(f.summary.files[0].reason, FileReason::CreateRefused);
 }
 
 TEST(ExtractAllTest, CompressedFileThatEndsEarlyIsNotReported) {
@@ -239,32 +257,39 @@ TEST(ExtractAllTest, CompressedFileThatEndsEarlyIsNotReported) {
   ContainerFile truncated{"cut.txt", {0xA0, 0x80}, true};
   ContainerFile fine{"fine.txt", {0xA0, 0x80, 0x00}, true};
   Fixture f({truncated, fine}, 0x8000);
+  f.files.AddFile("O:\\out\\cut.txt", "the old one");
   EXPECT_EQ(f.Extract(), 0);
   EXPECT_EQ(f.user.writtenFiles, std::vector<std::string>{"O:\\out\\fine.txt"});
   EXPECT_EQ(f.files.Contents("O:\\out\\fine.txt"), "A");
+  EXPECT_EQ(f.files.Contents("O:\\out\\cut.txt"), "the old one");  // damaged data replaces nothing
   EXPECT_EQ(f.summary.failure, ExtractFailure::DamagedFile);
-  EXPECT_EQ(f.files.Exists("O:\\work\\ZEF18~40.TMP"), 0);
+  EXPECT_EQ(f.summary.files[0].status, FileStatus::Damaged);
 }
 
-TEST(ExtractAllTest, UnwritableNamesArePassedOverWithTheirDataReadThrough) {
-  Fixture f({File("dir\\", "x"), File("a.txt", "alpha"), File("..", "y"), File("b.txt", "beta"), File(".", "z")});
-  EXPECT_EQ(f.Extract(), 0);
-  EXPECT_EQ(f.summary.failure, ExtractFailure::NamePassedOver);
-  EXPECT_EQ(f.summary.passedOver, 3);
-  EXPECT_EQ(f.files.Contents("O:\\out\\a.txt"), "alpha");
-  EXPECT_EQ(f.files.Contents("O:\\out\\b.txt"), "beta");
-  // The list counts exactly the entries it holds.
-  EXPECT_EQ(f.files.Contents("O:\\out\\InFile.dat"), ListBytes(2, {{"a.txt", "a.txt"}, {"b.txt", "b.txt"}}));
-}
-
-TEST(ExtractAllTest, BrokenTwoByteNamesArePassedOver) {
-  // "\xE5 \xEC/": the "/" hides behind a lead byte until the blank is dropped for the short name.
-  Fixture f({File("\xE5 \xEC/", "hidden"), File("a.txt", "alpha")});
-  EXPECT_EQ(f.Extract(), 0);
-  EXPECT_EQ(f.summary.failure, ExtractFailure::NamePassedOver);
-  EXPECT_EQ(f.files.Contents("O:\\out\\a.txt"), "alpha");
-  EXPECT_EQ(f.files.Files(), (std::vector<std::string>{"O:\\out\\InFile.dat", "O:\\out\\a.txt"}));
-  EXPECT_EQ(f.files.Contents("O:\\out\\InFile.dat"), ListBytes(1, {{"a.txt", "a.txt"}}));
+TEST(ExtractAllTest, UnwritableNamesGetFallbackNamesAndKeepTheirData) {
+  // Nothing left after reduction, "..", a control character, a broken two-byte character whose
+  // "/" hides behind a lead byte until a blank is dropped, ".": each is written under a
+  // made-up name that no other name of the container has.
+  Fixture f({File("dir\\", "x"), File("a.txt", "alpha"), File("..", "y"), File("bell\x07.txt", "ring"),
+             File("\xE5 \xEC/", "hidden"), File("file-06.bin", "a stored name"), File(".", "z")});
+  for (NameRoad road : {NameRoad::ShortNames, NameRoad::LongNames}) {
+    f.files = TestFileSystem();
+    f.files.AddDirectory("O:\\out");
+    f.options.names = road;
+    EXPECT_EQ(f.Extract(), 0);
+    EXPECT_EQ(f.summary.failure, ExtractFailure::NameChanged);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"file-01.bin", "x"}, {"a.txt", "alpha"}, {"file-03.bin", "y"}, {"file-04.txt", "ring"},
+        {"file-05.bin", "hidden"}, {"file-06.bin", "a stored name"}, {"file-07.bin", "z"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(f.summary.files[i].name, expected[i].first) << i;
+      EXPECT_EQ(f.files.Contents(("O:\\out\\" + expected[i].first).c_str()), expected[i].second) << i;
+      const bool made = i != 1 && i != 5;
+      EXPECT_EQ(f.summary.files[i].status, made ? FileStatus::FallbackName : FileStatus::Written) << i;
+    }
+    EXPECT_EQ(f.summary.files[3].storedName, "bell\x07.txt");
+    EXPECT_EQ(f.summary.written, 7);
+  }
 }
 
 TEST(ExtractAllTest, TargetPathOverTheLimitIsPassedOver) {
@@ -290,7 +315,7 @@ TEST(ExtractAllTest, DamagedContainersFailBeforeAnyFileIsWritten) {
   ASSERT_EQ(OpenBlock(context, f.blocks, "BLOCK0", BLOCK_TYPE), 1);
   EXPECT_EQ(ExtractAll(context, f.blocks, f.files, f.user, "O:\\out", &f.summary), 0);
   EXPECT_EQ(f.summary.failure, ExtractFailure::DamagedHeader);
-  EXPECT_EQ(f.files.Files(), std::vector<std::string>{"O:\\out\\InFile.dat"});
+  EXPECT_TRUE(f.files.Files().empty());
   CloseBlock(context);
 
   ContainerContext closed;
@@ -314,9 +339,14 @@ TEST(ExtractAllTest, MissingOrShortBlocksStopTheExtraction) {
     }
     f.blocks = MemoryBlockSource();
     f.blocks.SetBlocks(blocks);
+    f.files.AddFile("O:\\out\\big.bin", "the old one");
     EXPECT_EQ(f.ExtractUnlocked(), 0);
     EXPECT_EQ(f.summary.failure, c.failure);
     EXPECT_EQ(f.user.writtenFiles, std::vector<std::string>{"O:\\out\\a.txt"});
+    EXPECT_EQ(f.files.Contents("O:\\out\\big.bin"), "the old one");
+    EXPECT_EQ(f.summary.files[1].status, FileStatus::Damaged);
+    EXPECT_EQ(f.summary.files[2].status, FileStatus::PassedOver);
+    EXPECT_EQ(f.summary.files[2].reason, FileReason::StreamEnded);
   }
 }
 
@@ -331,5 +361,135 @@ TEST(ExtractAllTest, ExistingRenameFilesAreNeverClobbered) {
   EXPECT_EQ(f.files.Contents(f.user.writtenFiles[0].c_str()), "not the list");
 }
 
+TEST(ExtractAllTest, LinksFifosDirectoriesAndTheInputAtANameAreLeftAlone) {
+  struct Case {
+    const char* what;
+    void (*plant)(TestFileSystem&, const char*);
+    FileReason reason;
+  };
+  const Case cases[] = {
+      {"link or FIFO", [](TestFileSystem& fs, const char* path) { fs.AddSpecial(path); }, FileReason::NotRegularFile},
+      {"directory", [](TestFileSystem& fs, const char* path) { fs.AddDirectory(path); }, FileReason::NotRegularFile},
+      {"the container", [](TestFileSystem& fs, const char* path) { fs.AddFile(path, "input"); fs.Protect(path); },
+       FileReason::IsTheInput},
+  };
+  for (const Case& c : cases) {
+    for (NameRoad road : {NameRoad::ShortNames, NameRoad::LongNames}) {
+      for (std::uint16_t flags : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
+        Fixture f({File("a.txt", "alpha"), File("b.txt", "beta")}, flags);
+        f.options.names = road;
+        c.plant(f.files, "O:\\out\\a.txt");
+        f.user.defaultAnswer = 1;  // even a "yes" never reaches them
+        EXPECT_EQ(f.Extract(), 0) << c.what;
+        EXPECT_TRUE(f.user.questions.empty()) << c.what;
+        EXPECT_EQ(f.summary.files[0].status, FileStatus::PassedOver) << c.what;
+        EXPECT_EQ(f.summary.files[0].reason, c.reason) << c.what;
+        EXPECT_EQ(f.files.Contents("O:\\out\\b.txt"), "beta") << c.what;
+        EXPECT_EQ(f.user.writtenFiles, std::vector<std::string>{"O:\\out\\b.txt"}) << c.what;
+      }
+    }
+  }
+}
+
+TEST(ExtractAllTest, ShortNamesNeverMeetAnotherFileOfTheContainer) {
+  // "abcdefghij.txt" would get "abcdefg0.txt", the second file's stored name; "readme.txt" and
+  // "README.TXT" differ only in case (the first keeps its name); "x.txt" is stored twice.
+  Fixture f({File("abcdefghij.txt", "first"), File("abcdefg0.txt", "second"), File("readme.txt", "lower"),
+             File("README.TXT", "upper"), File("x.txt", "x one"), File("x.txt", "x two")});
+  ASSERT_EQ(f.Extract(), 0);  // the second "x.txt" can only be written under a made-up name
+  std::vector<std::string> names;
+  NameSet seen;
+  for (const ExtractedFile& file : f.summary.files) {
+    names.push_back(file.name);
+    EXPECT_FALSE(seen.Contains(file.name)) << file.name;
+    seen.Add(file.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"abcdefg1.txt", "abcdefg0.txt", "readme.txt", "READM1.TXT", "x.txt",
+                                             "file-06.txt"}));
+  const char* contents[] = {"first", "second", "lower", "upper", "x one", "x two"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(f.files.Contents(("O:\\out\\" + names[i]).c_str()), contents[i]) << names[i];
+  }
+  EXPECT_EQ(f.summary.files[5].status, FileStatus::FallbackName);
+  EXPECT_EQ(f.summary.files[5].reason, FileReason::NameTaken);
+}
+
+TEST(ExtractAllTest, TheLongNameRoadAsksAboutTheNameTheFileWillHave) {
+  struct Case {
+    int answer;
+    std::string contents;
+    FileStatus status;
+  };
+  for (Case c : {Case{1, "new report", FileStatus::Written}, Case{0, "my report", FileStatus::Declined}}) {
+    Fixture f({File("Annual report 1998.doc", "new report"), File("b.txt", "beta")});
+    f.options.names = NameRoad::LongNames;
+    f.options.writeRenameList = false;
+    f.files.AddFile("O:\\out\\Annual report 1998.doc", "my report");
+    f.user.answers = {c.answer};
+    EXPECT_EQ(f.Extract(), 1);
+    EXPECT_EQ(f.user.questions, std::vector<std::string>{"O:\\out\\Annual report 1998.doc"});
+    EXPECT_EQ(f.files.Contents("O:\\out\\Annual report 1998.doc"), c.contents);
+    EXPECT_EQ(f.summary.files[0].status, c.status);
+    // No short-name copy, and no rename list when none is asked for.
+    EXPECT_EQ(f.files.Files(), (std::vector<std::string>{"O:\\out\\Annual report 1998.doc", "O:\\out\\b.txt"}));
+  }
+}
+
+TEST(ExtractAllTest, TheLongNameRoadRecordsWhereEachFileLies) {
+  Fixture f({File("Annual report 1998.doc", "report"), File("a.txt", "alpha"), File("InFile.dat", "mine"),
+             File("a.txt", "again")});
+  f.options.names = NameRoad::LongNames;
+  f.files.LimitNameLength(12);  // "Annual report 1998.doc" is too long here
+  EXPECT_EQ(f.Extract(), 0);
+  struct Expected {
+    std::string name;
+    FileStatus status;
+    FileReason reason;
+  };
+  const Expected expected[] = {{"Annualr0.doc", FileStatus::KeptShortName, FileReason::NameTooLong},
+                               {"a.txt", FileStatus::Written, FileReason::None},
+                               {"InFil1.dat", FileStatus::KeptShortName, FileReason::ReservedName},
+                               {"file-04.txt", FileStatus::FallbackName, FileReason::NameTaken}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(f.summary.files[i].name, expected[i].name) << i;
+    EXPECT_EQ(f.summary.files[i].status, expected[i].status) << i;
+    EXPECT_EQ(f.summary.files[i].reason, expected[i].reason) << i;
+  }
+  EXPECT_EQ(f.files.Contents("O:\\out\\file-04.txt"), "again");
+  EXPECT_EQ(f.files.Contents("O:\\out\\InFil1.dat"), "mine");
+  std::string list = ListBytes(4, {{"Annualr0.doc", "Annual report 1998.doc"}, {"a.txt", "a.txt"},
+                                   {"InFil1.dat", "InFile.dat"}, {"file-04.txt", "a.txt"}});
+  list[2 + 1 + 12 + 1 + 22 + 1 + 1 + 5 + 1 + 5] = NAME_SAME;
+  EXPECT_EQ(f.files.Contents("O:\\out\\InFile.dat"), list);
+}
+
+TEST(ExtractAllTest, AnExistingRenameListIsAskedAboutAndTheOldTemporaryNameIsJustAName) {
+  // A stored "ZEF18~40.TMP" is a file like any other, and the user's own files of that name and
+  // of the list's name stay as they were when the answer is no.
+  for (std::uint16_t flags : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
+    Fixture f({File("ZEF18~40.TMP", "stored"), File("a.txt", "alpha")}, flags);
+    f.files.AddFile("O:\\out\\InFile.dat", "my list");
+    f.files.AddFile("O:\\work\\ZEF18~40.TMP", "mine in the current directory");
+    f.user.answers = {0};
+    EXPECT_EQ(f.Extract(), 1);
+    EXPECT_EQ(f.user.questions, std::vector<std::string>{"O:\\out\\InFile.dat"});
+    EXPECT_TRUE(f.summary.listDeclined);
+    EXPECT_EQ(f.files.Contents("O:\\out\\InFile.dat"), "my list");
+    EXPECT_EQ(f.files.Contents("O:\\out\\ZEF18~40.TMP"), "stored");
+    EXPECT_EQ(f.files.Contents("O:\\work\\ZEF18~40.TMP"), "mine in the current directory");
+  }
+}
+
+TEST(ExtractAllTest, ASizeLimitCostsOnlyTheFilesPastIt) {
+  for (std::uint16_t flags : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
+    Fixture f({File("small.txt", "fits"), File("large.bin", Noise(5000, 3)), File("after.txt", "fits too")}, flags);
+    f.files.LimitFileSize(1000);
+    EXPECT_EQ(f.Extract(), 0);
+    EXPECT_EQ(f.summary.files[1].status, FileStatus::PassedOver);
+    EXPECT_EQ(f.summary.files[1].reason, FileReason::SizeLimit);
+    EXPECT_EQ(f.files.Exists("O:\\out\\large.bin"), 0);
+    EXPECT_EQ(f.files.Contents("O:\\out\\after.txt"), "fits too");
+  }
+}
 }  // namespace
 }  // namespace kovessa

@@ -11,6 +11,7 @@
 #include "container/lzss_decoder.h"
 #include "creator/lzss_encoder.h"
 #include "tests/core/memory_streams.h"
+#include "tests/creator/optimal_lzss_size.h"
 
 namespace kovessa {
 namespace {
@@ -347,6 +348,40 @@ TEST(LzssEncoderTest, RoundTrips) {
   }
 }
 
+// The parse against the shortest path found with an exhaustive match search: never shorter
+// (which would mean a broken stream or a broken reference), and within a hair of it (the
+// parse's blocks and the rare source it cannot name cost a few bits). A greedy parse of text
+// lands some 3 % above.
+TEST(LzssEncoderTest, ParseIsTheShortestPath) {
+  Bytes periodic = RandomBytes(4096, 3);  // every match lies exactly a window back
+  for (int i = 0; i < 4; ++i) periodic.insert(periodic.end(), periodic.begin(), periodic.begin() + 4096);
+  Bytes runs;  // copies of the longest length, then a cut in the middle of one at the end
+  for (int i = 0; i < 300; ++i) runs.insert(runs.end(), 5 + i % 40, static_cast<std::uint8_t>('a' + i % 3));
+  Bytes longRepeats = TextLike(3000, 8);  // the same 3000 bytes again and again
+  for (int i = 0; i < 5; ++i) longRepeats.insert(longRepeats.end(), longRepeats.begin(), longRepeats.begin() + 3000);
+  Bytes endsInsideMatch = TextLike(5000, 9);  // then its first 10 bytes again: input ends mid-copy
+  endsInsideMatch.insert(endsInsideMatch.end(), endsInsideMatch.begin(), endsInsideMatch.begin() + 10);
+  const struct {
+    const char* what;
+    Bytes data;
+  } cases[] = {
+      {"text", TextLike(60000, 4)},
+      {"text across parse blocks", TextLike(200000, 6)},
+      {"period of the window", periodic},
+      {"runs", runs},
+      {"long repeats", longRepeats},
+      {"noise", RandomBytes(20000, 7)},
+      {"ends inside a longer match", endsInsideMatch},
+  };
+  for (const auto& c : cases) {
+    const std::uint64_t optimum = OptimalLzssSize(c.data.data(), c.data.size());
+    const std::uint64_t size = LzssEncode(c.data.data(), c.data.size()).size();
+    EXPECT_GE(size, optimum) << c.what;
+    EXPECT_LE(static_cast<double>(size), static_cast<double>(optimum) * 1.001 + 1) << c.what;
+    EXPECT_EQ(FastDecode(LzssEncode(c.data.data(), c.data.size())).bytes, c.data) << c.what;
+  }
+}
+
 TEST(LzssEncoderTest, CompressesRepetitiveData) {
   const Bytes same(100000, 'z');
   EXPECT_LT(LzssEncode(same.data(), same.size()).size(), same.size() / 7);
@@ -367,7 +402,7 @@ TEST(LzssEncoderTest, NeverCopiesFromPositionZero) {
 }
 
 TEST(LzssEncoderTest, RefusedWriteIsReported) {
-  const Bytes text = TextLike(300000, 2);
+  const Bytes text = TextLike(1000000, 2);  // more output than the encoder buffers
   MemorySink sink(1000);
   LzssEncoder encoder(sink);
   EXPECT_EQ(encoder.Add(text.data(), text.size()), 0);

@@ -123,7 +123,7 @@ TEST(AssignShortName, AllFiveHundredCandidatesTakenGivesTheLastOne) {
   EXPECT_EQ(Assign(fs, "Annual report 1998.doc"), "An99.doc");
   int existenceTests = 0;
   for (const auto& entry : fs.Log()) {
-    existenceTests += entry.rfind("open Read ", 0) == 0;
+    existenceTests += entry.rfind("inspect ", 0) == 0;
   }
   EXPECT_EQ(existenceTests, 500);
   EXPECT_TRUE(CreationTests(fs).empty());
@@ -181,10 +181,11 @@ TEST(AssignShortName, ShortBaseAcceptsAnExistingFile) {
 }
 
 TEST(AssignShortName, AnUnreadableFileIsNeverEmptiedByTheCreationTest) {
+  // It exists, so it is accepted (the overwrite question follows), never created over.
   TestFileSystem fs;
   fs.AddFile("O:\\OUT\\readme.txt", "not ours");
   fs.MakeUnreadable("O:\\OUT\\readme.txt");
-  EXPECT_EQ(Assign(fs, "readme.txt"), "readm1.txt");
+  EXPECT_EQ(Assign(fs, "readme.txt"), "readme.txt");
   EXPECT_EQ(fs.Contents("O:\\OUT\\readme.txt"), "not ours");
 }
 

@@ -2,6 +2,7 @@
 #include "platform/posix_file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "longnames/rename_list.h"
+#include "platform/temporary_registry.h"
 #include "longnames/short_names.h"
 #include "text/code_page.h"
 #include "platform/recording_user.h"
@@ -183,6 +185,92 @@ TEST_F(PosixFileSystemTest, ShortNamesAndRenamingEndToEnd) {
   EXPECT_FALSE(fsys::exists(root / "OUT" / longUtf8));
   EXPECT_FALSE(fsys::exists(root / "OUT" / "plain.txt"));
   EXPECT_TRUE(fsys::exists(root / "OUT" / "InFile.dat"));
+}
+
+// Links, FIFOs and devices are never opened, created over or written through; a commit replaces
+// a link itself. Every operation comes back at once (an open of a FIFO would wait for a writer).
+TEST_F(PosixFileSystemTest, LinksAndFifosAreNeverOpenedOrFollowed) {
+  Put("outside", "must stay");
+  fsys::create_symlink(root / "outside", root / "link");
+  fsys::create_symlink(root / "nowhere", root / "dangling");
+  ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+  fsys::create_symlink("/dev/null", root / "device");
+  struct Case {
+    const char* path;
+    EntryKind kind;
+  };
+  for (Case c : {Case{"O:\\link", EntryKind::Other}, Case{"O:\\dangling", EntryKind::Other},
+                 Case{"O:\\fifo", EntryKind::Other}, Case{"O:\\device", EntryKind::Other}}) {
+    EXPECT_EQ(fs.Inspect(c.path), c.kind) << c.path;
+    for (FileMode mode : {FileMode::Read, FileMode::CreateWrite, FileMode::CreateReadWrite, FileMode::WriteExisting,
+                          FileMode::CreateNew}) {
+      EXPECT_EQ(fs.Open(c.path, mode), nullptr) << c.path;
+    }
+    EXPECT_EQ(fs.Reserve(c.path), 0) << c.path;
+    EXPECT_EQ(fs.Exists(c.path), 0) << c.path;
+    EXPECT_EQ(fs.Remove(c.path), 0) << c.path;
+  }
+  EXPECT_EQ(Get("outside"), "must stay");
+  EXPECT_FALSE(fsys::exists(root / "nowhere"));
+  EXPECT_TRUE(fsys::is_fifo(root / "fifo"));
+
+  char temporary[260];
+  auto file = fs.CreateTemporary("O:\\", temporary, sizeof temporary);
+  ASSERT_NE(file, nullptr);
+  file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3);
+  file.reset();
+  EXPECT_EQ(fs.Commit(temporary, "O:\\link"), 1);
+  EXPECT_FALSE(fsys::is_symlink(root / "link"));
+  EXPECT_EQ(Get("link"), "new");
+  EXPECT_EQ(Get("outside"), "must stay");
+}
+
+TEST_F(PosixFileSystemTest, TemporariesReservationsAndScratchFiles) {
+  char temporary[260];
+  auto file = fs.CreateTemporary("O:\\", temporary, sizeof temporary);
+  ASSERT_NE(file, nullptr);
+  std::string native;
+  ASSERT_EQ(fs.ToNativePath(temporary, native), 1);
+  struct stat status;
+  ASSERT_EQ(::stat(native.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);  // deciphered data is for its owner only
+  file.reset();
+  ASSERT_EQ(fs.Reserve("O:\\held.txt"), 1);
+  EXPECT_EQ(fs.Reserve("O:\\held.txt"), 0);  // the name is ours: no second create
+  EXPECT_EQ(fs.LastError(), FileError::Exists);
+
+  // A second temporary, committed: of the three, a signal removes the two not committed.
+  char committed[260];
+  auto other = fs.CreateTemporary("O:\\", committed, sizeof committed);
+  ASSERT_NE(other, nullptr);
+  other.reset();
+  ASSERT_EQ(fs.Commit(committed, "O:\\done.txt"), 1);
+  RemoveRegisteredTemporaries();
+  EXPECT_FALSE(fsys::exists(native));
+  EXPECT_FALSE(fsys::exists(root / "held.txt"));
+  EXPECT_TRUE(fsys::exists(root / "done.txt"));
+
+  // Scratch data has no name in the directory, and reads back what was written.
+  auto scratch = fs.CreateScratch("O:\\");
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_EQ(std::distance(fsys::directory_iterator(root), fsys::directory_iterator()), 1);
+  scratch->Write(reinterpret_cast<const std::uint8_t*>("abc"), 3);
+  ASSERT_EQ(scratch->Seek(0), 1);
+  std::uint8_t back[3];
+  EXPECT_EQ(scratch->Read(back, 3), 3u);
+  EXPECT_EQ(std::string(back, back + 3), "abc");
+
+  // The input being read is never replaced.
+  Put("input", "container");
+  ASSERT_EQ(fs.Protect((root / "input").string()), 1);
+  EXPECT_EQ(fs.Inspect("O:\\input"), EntryKind::Protected);
+  auto third = fs.CreateTemporary("O:\\", temporary, sizeof temporary);
+  ASSERT_NE(third, nullptr);
+  third.reset();
+  EXPECT_EQ(fs.Commit(temporary, "O:\\input"), 0);
+  EXPECT_EQ(fs.LastError(), FileError::Protected);
+  EXPECT_EQ(fs.Discard(temporary), 1);
+  EXPECT_EQ(Get("input"), "container");
 }
 
 }  // namespace
