@@ -6,7 +6,9 @@ Sources (all from Debian packages, read locally, no network):
     (/var/lib/dpkg/info/*.list);
   * Japanese nouns of the IPA dictionary (package ipadic-common, /usr/share/chasen/ipadic),
     converted to code page 932 and made into document-like file names with extensions, numbers
-    and separators of the kinds people type.
+    and separators of the kinds people type;
+  * English words (package wamerican, /usr/share/dict/american-english) made into document
+    names the same way: words joined by blanks, underscores, hyphens or in camel case.
 
 Every source word falls into the held-out part or the training part by a hash of the word, so
 no word of the held-out list is ever seen by the model. Output: one name per line, code page
@@ -23,8 +25,15 @@ import zlib
 
 FORBIDDEN = set(b'\\/:*?"<>|')
 IPADIC = "/usr/share/chasen/ipadic"
-NOUN_FILES = ["Noun.dic", "Noun.proper.dic", "Noun.place.dic", "Noun.org.dic",
-              "Noun.verbal.dic", "Noun.name.dic", "Noun.adjv.dic"]
+# Dictionary files by kind of noun, and how often each kind is drawn: file names are mostly made
+# of common nouns, less often of names of people, places and organisations.
+NOUN_KINDS = [
+    (["Noun.dic", "Noun.verbal.dic", "Noun.adjv.dic", "Noun.adverbal.dic"], 0.6),
+    (["Noun.proper.dic", "Noun.org.dic"], 0.15),
+    (["Noun.place.dic"], 0.15),
+    (["Noun.name.dic"], 0.1),
+]
+ENGLISH_WORDS = "/usr/share/dict/american-english"
 
 # Extensions of the files people send, with rough weights; the case is chosen per name.
 DOCUMENT_EXTENSIONS = [
@@ -56,10 +65,10 @@ def package_names():
     return sorted(names)
 
 
-def ipadic_words():
+def ipadic_words(file_names):
     words = set()
     pattern = re.compile(r"\(見出し語 \(([^ )]+)")
-    for file_name in NOUN_FILES:
+    for file_name in file_names:
         path = os.path.join(IPADIC, file_name)
         if not os.path.exists(path):
             continue
@@ -90,8 +99,52 @@ def extension(rng):
     return b"." + ext.encode("ascii")
 
 
-def japanese_name(rng, words):
-    parts = [rng.choice(words) for _ in range(rng.choice([1, 1, 2, 2, 3]))]
+def english_words():
+    if not os.path.exists(ENGLISH_WORDS):
+        return []
+    with open(ENGLISH_WORDS, encoding="utf-8", errors="ignore") as dictionary:
+        return sorted({w.strip() for w in dictionary if re.fullmatch(r"[A-Za-z]{2,12}", w.strip())})
+
+
+def english_name(rng, words):
+    parts = [rng.choice(words) for _ in range(rng.choice([1, 2, 2, 3, 3, 4]))]
+    style = rng.random()
+    if style < 0.45:
+        parts = [parts[0].capitalize()] + parts[1:] if rng.random() < 0.6 else parts
+        name = " ".join(parts)
+    elif style < 0.6:
+        name = "_".join(parts)
+    elif style < 0.7:
+        name = "-".join(parts)
+    elif style < 0.85:
+        name = "".join(p.capitalize() for p in parts)
+    else:
+        name = " ".join(p.capitalize() for p in parts)
+    if rng.random() < 0.08:
+        name = name.upper()
+    roll = rng.random()
+    if roll < 0.12:
+        name += rng.choice([" ", "_", "-", ""]) + str(rng.randint(1990, 2012))
+    elif roll < 0.24:
+        name += rng.choice([" ", "_", "-", ""]) + str(rng.randint(1, 20)).zfill(rng.choice([1, 2, 3]))
+    elif roll < 0.28:
+        name += " (" + str(rng.randint(1, 9)) + ")"
+    elif roll < 0.32:
+        name += rng.choice(["_v", " v", "-v"]) + str(rng.randint(1, 5))
+    return name.encode("ascii") + extension(rng)
+
+
+def pick_word(rng, kinds):
+    pick = rng.random()
+    for words, weight in kinds:
+        pick -= weight
+        if pick <= 0 and words:
+            return rng.choice(words)
+    return rng.choice(next(words for words, _ in kinds if words))
+
+
+def japanese_name(rng, kinds):
+    parts = [pick_word(rng, kinds) for _ in range(rng.choice([1, 1, 2, 2, 3]))]
     joiners = [b"", b"", b"", b"_", b"-", b" ", "・".encode("cp932"), "　".encode("cp932")]
     name = rng.choice(joiners).join(parts)
     roll = rng.random()
@@ -128,12 +181,14 @@ def camera_name(rng):
             + str(rng.randint(0, 9999)).zfill(4).encode() + b".JPG")
 
 
-def build(words, packages, count, rng):
+def build(kinds, english, packages, count, rng):
     names = []
     while len(names) < count:
         roll = rng.random()
-        if roll < 0.45 and words:
-            names.append(japanese_name(rng, words))
+        if roll < 0.4 and any(words for words, _ in kinds):
+            names.append(japanese_name(rng, kinds))
+        elif roll < 0.65 and english:
+            names.append(english_name(rng, english))
         elif roll < 0.95 and packages:
             names.append(ascii_variant(rng, rng.choice(packages)))
         else:
@@ -144,23 +199,24 @@ def build(words, packages, count, rng):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("outdir")
-    parser.add_argument("--train", type=int, default=120000)
+    parser.add_argument("--train", type=int, default=400000)
     parser.add_argument("--heldout", type=int, default=4000)
     options = parser.parse_args()
-    words = ipadic_words()
+    kinds = [(ipadic_words(files), weight) for files, weight in NOUN_KINDS]
+    english = english_words()
     packages = package_names()
-    train_words = [w for w in words if not held_out(w)]
-    test_words = [w for w in words if held_out(w)]
-    train_packages = [p for p in packages if not held_out(p)]
-    test_packages = [p for p in packages if held_out(p)]
-    print(f"words {len(words)} (held out {len(test_words)}), package names {len(packages)} "
-          f"(held out {len(test_packages)})")
+
+    def split(words, keep_held_out):
+        return [w for w in words if held_out(w) == keep_held_out]
+
+    print(f"Japanese nouns {sum(len(w) for w, _ in kinds)}, English words {len(english)}, "
+          f"package names {len(packages)} (one in ten of each held out)")
     os.makedirs(options.outdir, exist_ok=True)
-    for file_name, pool_words, pool_packages, count, seed in (
-            ("train_names.txt", train_words, train_packages, options.train, 1),
-            ("heldout_names.txt", test_words, test_packages, options.heldout, 2)):
+    for file_name, part, count, seed in (("train_names.txt", False, options.train, 1),
+                                         ("heldout_names.txt", True, options.heldout, 2)):
         rng = random.Random(seed)
-        names = build(pool_words, pool_packages, count, rng)
+        names = build([(split(words, part), weight) for words, weight in kinds], split(english, part),
+                      split(packages, part), count, rng)
         with open(os.path.join(options.outdir, file_name), "wb") as out:
             for name in names:
                 out.write(name + b"\n")
