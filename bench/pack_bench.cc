@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/text_corpus.h"
@@ -115,7 +116,20 @@ int main() {
   }
   const std::vector<std::uint8_t> stub =
       testing::BuildPe({{testing::Named("ZEFAFILE"), testing::Named("BLOCK0"), 0, {1, 2, 3}}}, false).bytes;
-  for (bool compress : {true, false}) {
+  // Files compressed at once, each on a thread with a scratch file of its own.
+  const JobRunner onThreads = [](std::size_t count, const std::function<void(std::size_t)>& job) {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < count; ++i) threads.emplace_back(job, i);
+    for (std::thread& thread : threads) thread.join();
+  };
+  struct Road {
+    bool compress;
+    std::size_t threads;
+  };
+  for (Road road : {Road{true, 1}, Road{true, 8}, Road{false, 1}}) {
+    const bool compress = road.compress;
+    std::vector<std::string> scratch;
+    for (std::size_t i = 0; i < road.threads; ++i) scratch.push_back((dir / ("scratch" + std::to_string(i))).string());
     std::uint64_t written = 0;
     const Figure pack = Best([&]() -> std::uint64_t {
       PackSettings settings;
@@ -125,7 +139,7 @@ int main() {
       std::string message;
       bool inputFailed = false;
       if (!packer.Check(settings, files, message) ||
-          !packer.Prepare((dir / "scratch").string(), message, inputFailed)) {
+          !packer.Prepare(scratch, onThreads, message, inputFailed)) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 0;
       }
@@ -145,9 +159,9 @@ int main() {
       written = std::filesystem::file_size(dir / "out.exe");
       return written;
     });
-    std::printf("pack, %-13s %8.1f MiB/s of input  executable %5.1f%% of input\n",
-                compress ? "compressed" : "not compressed", MiBPerSecond(pack),
-                100.0 * static_cast<double>(written) / kCorpusSize);
+    std::printf("pack, %-14s %zu thread%s %8.1f MiB/s of input  executable %5.1f%% of input  (%.2f x zlib-6)\n",
+                compress ? "compressed," : "not compressed,", road.threads, road.threads == 1 ? " " : "s",
+                MiBPerSecond(pack), 100.0 * static_cast<double>(written) / kCorpusSize, zlib.seconds / pack.seconds);
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -102,6 +102,9 @@ int ParseAndRun(int argc, char** argv) {
   packCommand->add_option("--name-key", pack.nameKey, "16 printable ASCII bytes, for a stub built with another name key");
   packCommand->add_option("--stub", pack.stub, "the Kovessa.exe to copy (default: the one this tool was built with)");
   packCommand->add_flag("-q,--quiet", pack.quiet, "print nothing but errors");
+  packCommand
+      ->add_option("-j,--jobs", pack.threads, "files compressed at once, each on a thread (default: the cores, at most 16)")
+      ->check(CLI::Range(1, 1 << 16));
 
   NameKeyOptions nameKey;
   CLI::App* nameKeyCommand = app.add_subcommand(

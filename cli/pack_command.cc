@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,8 @@
 
 #include "cli/embedded_stub.h"
 #include "cli/installed_stub.h"
+#include "cli/parallel_data_source.h"
+#include "cli/thread_jobs.h"
 #include "cli/exit_status.h"
 #include "cli/line_input.h"
 #include "cli/host_files.h"
@@ -260,8 +263,17 @@ int RunPack(const PackOptions& options) {
   std::fill(settings.key.begin(), settings.key.end(), '\0');
 
   TemporaryFile output;
-  TemporaryFile scratch;
-  if (!output.Create(options.output, ".part") || (options.compress && !scratch.Create(options.output, ".lzss"))) {
+  // One scratch file for each file compressed at once.
+  const int threads = std::clamp(options.threads > 0 ? options.threads : DefaultExtractThreads(), 1, MAX_EXTRACT_THREADS);
+  const std::size_t scratchCount = options.compress ? std::min<std::size_t>(static_cast<std::size_t>(threads), files.size()) : 0;
+  std::deque<TemporaryFile> scratch(scratchCount);
+  std::vector<std::string> scratchPaths;
+  bool created = output.Create(options.output, ".part");
+  for (TemporaryFile& part : scratch) {
+    created = created && part.Create(options.output, ".lzss");
+    scratchPaths.push_back(part.path());
+  }
+  if (!created) {
     Complain(options.output + ": cannot be created beside it (is the folder there and writable?)");
     return EXIT_NOT_ALL_WRITTEN;
   }
@@ -275,7 +287,7 @@ int RunPack(const PackOptions& options) {
     Complain(what + "; nothing was written");
     return inputFailed ? EXIT_UNUSABLE : EXIT_NOT_ALL_WRITTEN;
   };
-  if (!packer.Prepare(scratch.path(), message, inputFailed, stage)) return failed(message);
+  if (!packer.Prepare(scratchPaths, MakeThreadJobRunner(), message, inputFailed, stage)) return failed(message);
 
   std::ofstream out(Utf8Path(output.path()), std::ios::binary | std::ios::trunc);
   if (!out) return failed(output.path() + ": cannot be written");

@@ -1,6 +1,7 @@
 #include "creator/container_packer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,9 +67,9 @@ class CountingFileSink : public ByteSink {
 }  // namespace
 
 ContainerPacker::~ContainerPacker() {
-  if (!scratchPath_.empty()) {
+  for (const std::string& path : scratchPaths_) {
     std::error_code ignored;
-    std::filesystem::remove(Utf8Path(scratchPath_), ignored);
+    std::filesystem::remove(Utf8Path(path), ignored);
   }
 }
 
@@ -128,8 +129,31 @@ bool ContainerPacker::Check(const PackSettings& settings, const std::vector<Pack
 
 bool ContainerPacker::Prepare(const std::string& scratchPath, std::string& message, bool& inputFailed,
                               const PackProgress& progress) {
+  const JobRunner inTurn = [](std::size_t count, const std::function<void(std::size_t)>& job) {
+    for (std::size_t i = 0; i < count; ++i) job(i);
+  };
+  return Prepare(std::vector<std::string>{scratchPath}, inTurn, message, inputFailed, progress);
+}
+
+namespace {
+
+// What compressing one file came to.
+struct Encoded {
+  // Interrupted: another file failed meanwhile, which is what is reported.
+  enum class Outcome { Pending, Done, Interrupted, Unreadable, ScratchFailed, TooLarge };
+  Outcome outcome = Outcome::Pending;
+  std::size_t scratch = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+}  // namespace
+
+bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, const JobRunner& runner,
+                              std::string& message, bool& inputFailed, const PackProgress& progress) {
   inputFailed = false;
   storedSizes_.clear();
+  places_.clear();
   std::uint64_t total = 0;
   std::vector<std::uint64_t> sizes;
   for (const PackFile& file : files_) {
@@ -152,53 +176,103 @@ bool ContainerPacker::Prepare(const std::string& scratchPath, std::string& messa
   if (!settings_.compress) {
     for (std::uint64_t size : sizes) storedSizes_.push_back(static_cast<std::uint32_t>(size));
   } else {
-    std::ofstream scratch(Utf8Path(scratchPath), std::ios::binary | std::ios::trunc);
-    scratchPath_ = scratchPath;
-    if (!scratch) {
-      message = scratchPath + ": cannot be created";
+    if (scratchPaths.empty()) {
+      message = "no scratch file for the compressed streams";
       return false;
     }
-    std::vector<std::uint8_t> chunk(kChunk);
-    std::uint64_t done = 0;
-    for (const PackFile& file : files_) {
-      std::ifstream in(Utf8Path(file.path), std::ios::binary);
-      if (!in) {
-        message = file.path + ": cannot be read";
-        inputFailed = true;
-        return false;
-      }
-      CountingFileSink sink(scratch);
-      LzssEncoder encoder(sink);
-      while (in) {
-        in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0) break;
-        if (!encoder.Add(chunk.data(), got)) {
-          message = scratchPath + ": cannot be written (is the disk full?)";
-          return false;
+    scratchPaths_ = scratchPaths;
+    std::vector<Encoded> encoded(files_.size());
+    std::atomic<std::size_t> nextFile{0};
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<bool> stop{false};
+    // Each job touches only the entries of the files it took.
+    const auto job = [&](std::size_t scratchIndex) {
+      std::ofstream scratch(Utf8Path(scratchPaths[scratchIndex]), std::ios::binary | std::ios::trunc);
+      std::vector<std::uint8_t> chunk(kChunk);
+      std::vector<std::size_t> taken;
+      std::uint64_t offset = 0;
+      bool failed = false;
+      for (std::size_t i = nextFile++; i < files_.size() && !stop && !failed; i = nextFile++) {
+        taken.push_back(i);
+        Encoded& result = encoded[i];
+        result.scratch = scratchIndex;
+        result.offset = offset;
+        failed = true;
+        result.outcome = Encoded::Outcome::ScratchFailed;
+        if (!scratch) break;
+        std::ifstream in(Utf8Path(files_[i].path), std::ios::binary);
+        if (!in) {
+          result.outcome = Encoded::Outcome::Unreadable;
+          break;
         }
-        done += got;
-        if (progress) progress(done, total);
+        CountingFileSink sink(scratch);
+        LzssEncoder encoder(sink);
+        bool written = true;
+        while (in && written && !stop) {
+          in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+          const auto got = static_cast<std::size_t>(in.gcount());
+          if (got == 0) break;
+          written = encoder.Add(chunk.data(), got) != 0;
+          if (progress) progress(done += got, total);
+        }
+        if (!written) break;
+        if (in.bad()) {
+          result.outcome = Encoded::Outcome::Unreadable;
+          break;
+        }
+        if (stop) {
+          result.outcome = Encoded::Outcome::Interrupted;
+          failed = false;
+          break;
+        }
+        if (!encoder.Finish()) break;
+        if (sink.written > kMaxStoredSize) {
+          result.outcome = Encoded::Outcome::TooLarge;
+          break;
+        }
+        result.size = sink.written;
+        result.outcome = Encoded::Outcome::Done;
+        offset += sink.written;
+        failed = false;
       }
-      if (in.bad()) {
-        message = file.path + ": cannot be read";
-        inputFailed = true;
-        return false;
+      scratch.close();
+      if (!scratch) {
+        // What went into this scratch file may not all be there.
+        for (std::size_t i : taken) {
+          if (encoded[i].outcome == Encoded::Outcome::Done) encoded[i].outcome = Encoded::Outcome::ScratchFailed;
+        }
+        failed = true;
       }
-      if (!encoder.Finish()) {
-        message = scratchPath + ": cannot be written (is the disk full?)";
-        return false;
+      if (failed) stop = true;
+    };
+    runner(scratchPaths.size(), job);
+
+    // The first file in order that did not come out, as the one-thread pass would report it.
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      const Encoded& result = encoded[i];
+      switch (result.outcome) {
+        case Encoded::Outcome::Done:
+          storedSizes_.push_back(static_cast<std::uint32_t>(result.size));
+          places_.push_back({result.scratch, result.offset});
+          continue;
+        case Encoded::Outcome::Unreadable:
+          message = files_[i].path + ": cannot be read";
+          inputFailed = true;
+          return false;
+        case Encoded::Outcome::TooLarge:
+          message = files_[i].path + ": too large; a stored file has less than 4 GiB";
+          inputFailed = true;
+          return false;
+        case Encoded::Outcome::Interrupted:
+        case Encoded::Outcome::Pending:
+          continue;  // behind the failure that stopped the jobs
+        case Encoded::Outcome::ScratchFailed:
+          message = scratchPaths[result.scratch] + ": cannot be written (is the disk full?)";
+          return false;
       }
-      if (sink.written > kMaxStoredSize) {
-        message = file.path + ": too large; a stored file has less than 4 GiB";
-        inputFailed = true;
-        return false;
-      }
-      storedSizes_.push_back(static_cast<std::uint32_t>(sink.written));
     }
-    scratch.close();
-    if (!scratch) {
-      message = scratchPath + ": cannot be written (is the disk full?)";
+    if (storedSizes_.size() != files_.size()) {
+      message = "the files could not all be compressed";
       return false;
     }
   }
@@ -270,19 +344,22 @@ bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& in
 
   const std::uint64_t total = StreamSize();
   std::uint64_t done = header_.size();
-  std::ifstream scratch;
-  if (settings_.compress) {
-    scratch.open(Utf8Path(scratchPath_), std::ios::binary);
-    if (!scratch) {
-      message = scratchPath_ + ": cannot be read back";
+  std::vector<std::ifstream> scratch(settings_.compress ? scratchPaths_.size() : 0);
+  for (std::size_t k = 0; k < scratch.size(); ++k) {
+    scratch[k].open(Utf8Path(scratchPaths_[k]), std::ios::binary);
+    if (!scratch[k]) {
+      message = scratchPaths_[k] + ": cannot be read back";
       return false;
     }
   }
   std::vector<std::uint8_t> chunk(kChunk);
   for (std::size_t i = 0; i < files_.size(); ++i) {
     std::ifstream file;
-    std::ifstream* in = &scratch;
-    if (!settings_.compress) {
+    std::ifstream* in = nullptr;
+    if (settings_.compress) {
+      in = &scratch[places_[i].scratch];
+      in->seekg(static_cast<std::streamoff>(places_[i].offset));
+    } else {
       file.open(Utf8Path(files_[i].path), std::ios::binary);
       in = &file;
       if (!file) {
@@ -296,7 +373,7 @@ bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& in
       const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(rest, chunk.size()));
       in->read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(piece));
       if (static_cast<std::size_t>(in->gcount()) != piece) {
-        message = settings_.compress ? scratchPath_ + ": cannot be read back"
+        message = settings_.compress ? scratchPaths_[places_[i].scratch] + ": cannot be read back"
                                      : files_[i].path + ": changed while it was packed (it became shorter)";
         inputFailed = !settings_.compress;
         return false;

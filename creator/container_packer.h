@@ -8,6 +8,7 @@
 // file or from the file itself), filled to a multiple of 8 and enciphered.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,8 +33,12 @@ struct PackSettings {
   std::string nameKey;            // empty: the build's name key
 };
 
-// Reports bytes done of a total, for a progress bar.
+// Reports bytes done of a total, for a progress bar. While files are compressed on several
+// threads it is called from all of them.
 using PackProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Runs job(0) .. job(count - 1), on as many threads as it likes, and returns when all are done.
+using JobRunner = std::function<void(std::size_t count, const std::function<void(std::size_t)>& job)>;
 
 class ContainerPacker {
  public:
@@ -46,12 +51,17 @@ class ContainerPacker {
   // reading any file. False with `message` when something is refused.
   bool Check(const PackSettings& settings, const std::vector<PackFile>& files, std::string& message);
 
-  // The first pass (after a successful Check). `scratchPath` is created for a compressed
+  // The first pass (after a successful Check). `scratchPath` is written for a compressed
   // container and removed by the destructor. False with `message` when a file cannot be read,
   // the scratch file cannot be written, or a file is too large for the format; `inputFailed`
   // then tells whether an input (rather than the scratch file) was at fault.
   bool Prepare(const std::string& scratchPath, std::string& message, bool& inputFailed,
                const PackProgress& progress = {});
+  // The same with the files compressed by `runner`'s jobs, one job per scratch file: each job
+  // takes the next file not yet taken and appends its stream to its own scratch file. The
+  // container is the same whatever the number of scratch files and the order the jobs run in.
+  bool Prepare(const std::vector<std::string>& scratchPaths, const JobRunner& runner, std::string& message,
+               bool& inputFailed, const PackProgress& progress = {});
 
   std::size_t HeaderSize() const { return header_.size(); }
   std::uint64_t StreamSize() const;
@@ -70,7 +80,13 @@ class ContainerPacker {
   std::vector<PackFile> files_;
   std::vector<std::uint32_t> storedSizes_;
   std::vector<std::uint8_t> header_;
-  std::string scratchPath_;
+  // Where each file's stream lies: the scratch file and the offset there.
+  struct StreamPlace {
+    std::size_t scratch = 0;
+    std::uint64_t offset = 0;
+  };
+  std::vector<std::string> scratchPaths_;
+  std::vector<StreamPlace> places_;
   bool prepared_ = false;
 };
 

@@ -259,6 +259,13 @@ TEST_F(HostileInputTest, KeyFilesGiveTheirFirstLineOnlyAndAreBounded) {
   EXPECT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(ReadAll(Path("out") / "a.txt"), "mine");
   EXPECT_EQ(ReadAll(Path("out") / "b.txt"), "beta");
+  // The same through a pipe.
+  WriteAll(Path("out") / "b.txt", Bytes("mine"));
+  const std::string piped = "printf 'correct horse\\nn\\ny\\n' | " + Quoted(KOVESSA_TOOL) + " " + extract +
+                            "--key-file /dev/stdin --overwrite ask >/dev/null 2>&1";
+  EXPECT_EQ(std::system(piped.c_str()), 0);
+  EXPECT_EQ(ReadAll(Path("out") / "a.txt"), "mine");
+  EXPECT_EQ(ReadAll(Path("out") / "b.txt"), "beta");
 
   // A FIFO is read once somebody writes into it.
   ASSERT_EQ(mkfifo(Path("key-fifo").c_str(), 0600), 0);

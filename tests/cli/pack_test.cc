@@ -2,6 +2,7 @@
 // of files, compression and key lengths; refused keys, names, inputs and stubs; the output
 // written whole or not at all.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +72,8 @@ class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("kovessa-pack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("kovessa-pack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
     fs::remove_all(root_);
     fs::create_directories(root_);
     stub_ = root_ / "stub.exe";
@@ -189,6 +191,32 @@ TEST_F(PackTest, PackedFilesExtractByteForByte) {
       EXPECT_EQ(stored, computed);
     }
   }
+}
+
+TEST_F(PackTest, CompressingOnSeveralThreadsGivesTheSameContainer) {
+  // More files than threads, of very different sizes, so the jobs take them in changing order.
+  const std::string inputs = Inputs({{"big.txt", Prose(3 * BLOCK_SPAN + 11, 1)},
+                                     {"empty.txt", {}},
+                                     {"noise.bin", Noise(70000, 2)},
+                                     {"small.txt", Prose(500, 3)},
+                                     {"mid.txt", Prose(BLOCK_SPAN, 4)},
+                                     {"tail.bin", Noise(9, 5)}});
+  const std::string pack = "pack --stub " + Quoted(stub_) + " -k 'correct horse' -q";
+  const auto entries = [&] {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root_)) ++count;
+    return count;
+  };
+  ASSERT_EQ(Kovessa(pack + " -j 1 -o " + Quoted(Path("one.exe")) + inputs).status, 0);
+  const std::size_t before = entries();
+  const Bytes one = ReadAll(Path("one.exe"));
+  for (const char* threads : {"2", "3", "16"}) {
+    const std::string name = std::string("j") + threads + ".exe";
+    const ToolRun run = Kovessa(pack + " -j " + threads + " -o " + Quoted(Path(name)) + inputs);
+    ASSERT_EQ(run.status, 0) << threads << ": " << run.err;
+    EXPECT_TRUE(ReadAll(Path(name)) == one) << threads;
+  }
+  ExpectNoLeftovers(root_, before + 3);  // the three more containers, no scratch files
 }
 
 TEST_F(PackTest, KeysAreCheckedAndTakenAsTheExtractorTakesThem) {
