@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include <cstdio>
@@ -358,6 +359,20 @@ TEST_F(CliTest, NamesThatCannotBeWrittenAsTheyStandStillGiveTheirData) {
   EXPECT_EQ(shortRun.status, 3) << shortRun.err;  // the first name still needs its made-up name
   EXPECT_EQ(ReadAll(Path("short") / "abcdefg1.txt"), "first");
   EXPECT_EQ(ReadAll(Path("short") / "abcdefg0.txt"), "second");
+}
+
+TEST_F(CliTest, AContainerOfAnotherNameKeyStillGivesEveryFilesData) {
+  // Its names unscramble to noise: whatever cannot be written as it stands gets a made-up name,
+  // and every file's bytes reach the disk.
+  ContainerRecipe recipe = Recipe({{"first.txt", Bytes("one")}, {"second.txt", Bytes("two")},
+                                   {"third.txt", Bytes("three")}, {"Annual report 1998.doc", Bytes("four")}});
+  recipe.nameKey = "Another.NameKey!";
+  WriteAll(Path("c.kvs"), WriteContainerStream(recipe));
+  ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path("out")) + " -k 'correct horse'");
+  EXPECT_TRUE(run.status == 0 || run.status == 3) << run.err;
+  std::multiset<std::string> contents;
+  for (const auto& entry : fs::directory_iterator(Path("out"))) contents.insert(ReadAll(entry.path()));
+  EXPECT_EQ(contents, (std::multiset<std::string>{"four", "one", "three", "two"}));
 }
 
 TEST_F(CliTest, ExistingListAndOldTemporaryNameAreTheUsersFiles) {
