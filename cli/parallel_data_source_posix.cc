@@ -12,11 +12,11 @@ namespace kovessa::cli {
 
 namespace {
 
-// The ring: SLOT_COUNT buffers of SLOT_SIZE bytes (8 MiB in all), each holding the next piece
+// The ring: SLOT_COUNT buffers of SLOT_SIZE bytes (6 MiB in all), each holding the next piece
 // of the stream. A slot goes round: free -> read (by the reader) -> deciphered (by a worker)
 // -> taken apart by the extraction -> free.
 constexpr std::size_t SLOT_SIZE = 256 * 1024;  // a multiple of 8: pieces are whole cipher blocks
-constexpr std::size_t SLOT_COUNT = 32;
+constexpr std::size_t SLOT_COUNT = 24;
 
 enum class SlotState { Free, Read, Deciphering, Ready };
 

@@ -2,6 +2,7 @@
 // build's: the printed key and names, the confidence on thin evidence, container keys as
 // evidence, and auto on every kind of source.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -35,7 +36,8 @@ class NameKeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("kovessa-namekey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("kovessa-namekey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
