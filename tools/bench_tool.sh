@@ -5,7 +5,7 @@
 #   - a container of MiB (default 1024) of random bytes, not compressed, inside a PE file:
 #     the default thread count against -j 1 (one thread, the plain road) and against `cp` of a
 #     file of the same size;
-#   - a compressed container of 64 text files of MiB/16 each: the default against -j 1.
+#   - a compressed container of 64 text files of MiB/64 each: the default against -j 1.
 #   bash tools/bench_tool.sh [MiB]
 # BUILD names the built tree (default build); the containers are packed with that tree's
 # kovessa, which needs the Windows program (built in, or STUB=path/Kovessa.exe).
@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/in" "$work/text"
 head -c "$((size << 20))" /dev/urandom > "$work/in/payload.bin"
 $build/kovessa pack "${stub_option[@]}" -q -k bench-key --no-compress -o "$work/big.exe" "$work/in/payload.bin"
-$build/bench/make_text_files "$work/text" 64 "$((size / 16 > 0 ? size / 16 : 1))"
+$build/bench/make_text_files "$work/text" 64 "$((size / 64 > 0 ? size / 64 : 1))"
 $build/kovessa pack "${stub_option[@]}" -q -k bench-key -o "$work/text.exe" "$work"/text/*.txt
 rm -rf "$work/text"
 
