@@ -1,3 +1,7 @@
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -169,7 +173,12 @@ class ParallelDataSourceMaker : public DataSourceMaker {
 }  // namespace
 
 int DefaultExtractThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
+  unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+  // The cores this process may run on, which is fewer under taskset or a container's limit.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
   return static_cast<int>(std::clamp<unsigned>(cores, 1, MAX_EXTRACT_THREADS));
 }
 
