@@ -5,7 +5,8 @@
 #   - a container of MiB (default 1024) of random bytes, not compressed, inside a PE file:
 #     the default thread count against -j 1 (one thread, the plain road) and against `cp` of a
 #     file of the same size;
-#   - a compressed container of 64 text files of MiB/64 each: the default against -j 1.
+#   - a compressed container of 64 text files of MiB/64 each: the default against -j 1;
+#   - the plain container on two cores only (taskset), the default against -j 1.
 #   bash tools/bench_tool.sh [MiB]
 # BUILD names the built tree (default build); the containers are packed with that tree's
 # kovessa, which needs the Windows program (built in, or STUB=path/Kovessa.exe).
@@ -50,6 +51,11 @@ for kind in big text; do
     echo "  ${mib} MiB: default -j $(echo "scale=0; $mib / $many" | bc) MiB/s, cp $(echo "scale=0; $mib / $cp_s" | bc) MiB/s (${cp_s}s, peak RSS ${cp_rss} KiB): $(echo "scale=2; $cp_s / $many" | bc) x cp"
   fi
 done
+if command -v taskset >/dev/null; then
+  read -r one _ < <(measure taskset -c 0,1 $build/kovessa extract "$work/big.exe" -o "$work/out" -k bench-key -q -j 1)
+  read -r many _ < <(measure taskset -c 0,1 $build/kovessa extract "$work/big.exe" -o "$work/out" -k bench-key -q)
+  echo "big.exe on 2 cores (taskset -c 0,1): -j 1 ${one}s, default -j ${many}s: $(echo "scale=2; $one / $many" | bc) x -j 1"
+fi
 for j in 2 4 8; do
   read -r t rss < <(measure $build/kovessa extract "$work/big.exe" -o "$work/out" -k bench-key -q -j $j)
   echo "big.exe -j $j: ${t}s, peak RSS ${rss} KiB"
