@@ -131,7 +131,13 @@ bool ReadKeyFile(const std::string& path, std::string& key) {
     EchoOff quiet(from);
     if (::isatty(from) == 1) std::cerr << "Key (from " << PrintableHost(path) << "): " << std::flush;
     if (namedFifo) {
+      // Say what the tool waits for when nothing is there yet, so that a silent wait is not
+      // taken for a hang.
       const Clock::time_point deadline = Clock::now() + std::chrono::seconds(KEY_FIFO_WAIT_SECONDS);
+      if (!WaitReadable(fd, Clock::now() + std::chrono::seconds(1))) {
+        std::cerr << "kovessa: " << PrintableHost(path) << ": waiting up to " << KEY_FIFO_WAIT_SECONDS
+                  << " seconds for the key to be written into this FIFO\n";
+      }
       status = ReadLineFrom(fd, key, &deadline);
     } else {
       status = ReadLineFrom(from, key, nullptr);

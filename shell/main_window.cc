@@ -12,6 +12,7 @@
 #include "longnames/wipe.h"
 #include "platform/win32_text.h"
 #include "resources/resource_ids.h"
+#include "shell/background_extraction.h"
 #include "shell/clean_up.h"
 #include "shell/dialogs.h"
 #include "shell/pictures.h"
@@ -170,7 +171,7 @@ void OpenListedFile(HWND window) {
 void OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   // Once the exit command ran, the window only waits for its end (messages are still
   // dispatched while the rename program deletes): no command may start anything new.
-  if (exiting) {
+  if (exiting || mainWindow.extracting) {
     return;
   }
   const UINT id = LOWORD(wParam);
@@ -223,6 +224,8 @@ void RunExtraction(HWND window) {
   MainWindowState& state = mainWindow;
   SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
   state.filesExtracted = 1;
+  // Reports of an earlier run's rename program no longer belong to the list made now.
+  state.renamePending = 0;
   if (state.fileList != nullptr) {
     DestroyWindow(state.fileList);
   }
@@ -233,9 +236,10 @@ void RunExtraction(HWND window) {
   SendMessageW(state.fileList, LB_SETHORIZONTALEXTENT, FILE_LIST_EXTENT, 0);
   InvalidateRect(window, nullptr, FALSE);
 
-  MainWindowUser user(window);
   ExtractionSummary summary;
-  const int extracted = ExtractAll(container, *state.blocks, fileSystem, user, state.targetDirectory, &summary);
+  state.extracting = 1;
+  const int extracted = ExtractInBackground(window, state.targetDirectory, summary);
+  state.extracting = 0;
   SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
   state.extractionComplete = extracted;
   if (!extracted) {
@@ -324,7 +328,7 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       OnPaint(window);
       return 0;
     case WM_CLOSE:
-      if (!exiting) {
+      if (!exiting && !mainWindow.extracting) {
         PostMessageW(window, WM_COMMAND, IDM_EXIT, 0);
       }
       return 0;
@@ -332,6 +336,9 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       OnCommand(window, wParam, lParam);
       return 0;
     case WM_LBUTTONDOWN:
+      if (mainWindow.extracting) {
+        return 0;
+      }
       PostMessageW(window, WM_COMMAND, mainWindow.filesExtracted ? IDM_ABOUT : IDM_UNLOCK, 0);
       return 0;
     case WM_ADDPATH: {
@@ -341,6 +348,21 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       }
       return 0;
     }
+    case WM_CONFIRM_OVERWRITE: {
+      MainWindowUser user(window);
+      return user.ConfirmOverwrite(reinterpret_cast<const char*>(lParam));
+    }
+    case WM_EXTRACTION_PROGRESS:
+      if (mainWindow.extracting) {
+        ShowExtractionProgress(window, wParam);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (mainWindow.extracting && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+        return TRUE;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }

@@ -27,7 +27,9 @@ void AddAtomName(LPARAM lParam) {
   GlobalDeleteAtom(atom);
 }
 
-bool OwnReport(WPARAM wParam) { return mainWindow.renamePending && wParam == mainWindow.renameTag; }
+bool OwnReport(WPARAM wParam) {
+  return mainWindow.renamePending && !mainWindow.extracting && wParam == mainWindow.renameTag;
+}
 
 }  // namespace
 

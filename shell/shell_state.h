@@ -43,6 +43,9 @@ struct MainWindowState {
   // 1 when the last extraction handled every file; a rename program's completion after a
   // partial extraction neither says that all files were deciphered nor ends the unlock.
   int extractionComplete = 0;
+  // Set while the extraction runs on its worker thread: the window repaints and answers, but
+  // takes no command, and nothing touches the container context.
+  int extracting = 0;
   Win32BlockSource* blocks = nullptr;  // the module's own "ZEFAFILE" resources
 
   // Registered message numbers, in the order they are registered.

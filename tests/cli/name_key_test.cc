@@ -35,9 +35,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 class NameKeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs from other checkouts on the same machine apart.
     root_ = fs::temp_directory_path() /
-            ("kovessa-namekey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
+            ("kovessa-namekey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_);
   }

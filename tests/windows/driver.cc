@@ -35,6 +35,10 @@
 //   atom-present TEXT         expect an atom TEXT to exist (and take one reference away)
 //   copy FROM TO              copy a file (to look at it after the program removed it)
 //   quiet MS                  for MS milliseconds no dialog of the program may appear
+//   caption-while TEXT        wait until the main window's caption begins with TEXT
+//   caption TEXT              expect the main window's caption to be TEXT
+//   clock LABEL               print "clock LABEL" and the milliseconds since the driver started
+//   responsive                the main window answers a message within 500 ms
 //   signal FILE               create FILE and wait until someone removes it (screenshots)
 //   exit                      wait for the program to end with exit code 0
 //   codepage N                expect the system's ANSI code page to be N
@@ -469,6 +473,26 @@ int main() {
         atom = GlobalAddAtomW(next().c_str());
       }
       Post(mainWindow, RegisterWindowMessageW(registered), renameTag, atom);
+    } else if (step == L"caption-while") {
+      const std::wstring text = next();
+      std::wstring caption;
+      if (!WaitFor([&] { return (caption = WindowText(mainWindow)).compare(0, text.size(), text) == 0; })) {
+        Fail(L"the caption is [" + caption + L"]");
+      }
+    } else if (step == L"clock") {
+      static const DWORD started = GetTickCount();
+      const std::wstring label = next();
+      Print(L"clock " + label + L" " + std::to_wstring(GetTickCount() - started));
+    } else if (step == L"caption") {
+      const std::wstring text = next();
+      if (WindowText(mainWindow) != text) {
+        Fail(L"the caption is [" + WindowText(mainWindow) + L"]");
+      }
+    } else if (step == L"responsive") {
+      DWORD_PTR result = 0;
+      if (SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &result) == 0) {
+        Fail(L"the main window does not answer");
+      }
     } else if (step == L"rename-tag") {
       const std::wstring directory = next();
       renameTag = directory == L"-" ? 0

@@ -146,6 +146,14 @@ int main(int argc, char** argv) {
     };
     WriteContainer(out, "tempname", tempname);
 
+    // Eleven blocks, to watch the window while it works.
+    ContainerRecipe large;
+    large.title = "Large";
+    large.key = "Large Key";
+    large.keyLength = 16;
+    large.files = {{"large.bin", PseudoRandom(700000, 13)}, {"small.txt", Bytes("After the large one.\r\n")}};
+    WriteContainer(out, "large", large);
+
     // No block at all: the program cannot open "BLOCK0".
     WriteContainer(out, "noblock", broken, 0);
   } catch (const std::exception& error) {

@@ -348,8 +348,8 @@ case_selector_answer_at_exit() {
 }
 
 # The disk fills up part-way (a small tmpfs under the prefix's drive C): the warning comes, the
-# file written before stays listed and gets its long name, no part of the one that did not fit
-# stays, and Yes at exit wipes what was written. Once with the rename program, once on the
+# files written before and after stay listed and get their long names, no part of the one that
+# did not fit stays, and Yes at exit wipes what was written. Once with the rename program, once on the
 # 16-bit road.
 full_mount() { echo "$WINEPREFIX/drive_c/full"; }
 full_disk_begin() {
@@ -359,6 +359,7 @@ full_disk_begin() {
 full_disk_end() { umount "$(full_mount)" 2>/dev/null || true; }
 
 case_disk_full() {
+  fresh_directories
   full_disk_end
   full_disk_begin || { echo "cannot mount a tmpfs (root needed)"; return 1; }
   local status=0
@@ -372,7 +373,7 @@ disk_full_runs() {
     command unlock dialog 'ﾛｯｸ解除 (Full disk)' set 1000 'Full Disk Key' press 1 gone \
     dialog @DIRECTORY_CAPTION set 1001 'C:\full' press 1 gone \
     box @IDS_WARNING_TITLE @IDS_WRITE_FAILED ok \
-    list 'First file.txt' . menu-unlock enabled \
+    list 'First file.txt' after.txt . menu-unlock enabled \
     copy 'C:\full\First file.txt' "$WORK\\first.copy" \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
   check "the first file was whole" cmp -s "$containers/full/expected/First file.txt" "$WINEPREFIX/drive_c/work/first.copy" &&
@@ -384,7 +385,7 @@ disk_full_runs() {
     command unlock dialog 'ﾛｯｸ解除 (Full disk)' set 1000 'Full Disk Key' press 1 gone \
     dialog @DIRECTORY_CAPTION set 1001 'C:\full' press 1 gone \
     box @IDS_WARNING_TITLE @IDS_WRITE_FAILED ok \
-    list 'C:\full\Firstfi0.txt' . menu-unlock enabled \
+    list 'C:\full\Firstfi0.txt' 'C:\full\after.txt' . menu-unlock enabled \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
   check "nothing left on the full disk (16-bit road)" test -z "$(ls -A "$(full_mount)")" || {
     ls -la "$(full_mount)"
@@ -422,6 +423,20 @@ case_seam() {
   wine "$WINEPREFIX/drive_c/kv/kv_seam_test.exe" 'C:\seam' | tr -d '\r' | tee /dev/stderr | grep -qx PASS
 }
 
+# A long extraction (slowed down block by block): the window answers, shows its progress in the
+# caption and takes no command meanwhile; afterwards its caption is "Kovessa" again.
+case_long_extraction() {
+  fresh_directories
+  drive env KOVESSA_TEST_HOST 16 env KOVESSA_TEST_BLOCK_WAIT 400 start "$KV\\Kovessa-large.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Large)' set 1000 'Large Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    caption-while 'Kovessa - 1' responsive command about click close command unlock quiet 300 responsive \
+    caption-while 'Kovessa - 5' responsive \
+    box @IDS_DONE_TITLE @IDS_DONE ok caption Kovessa list "$OUT\\large.bin" "$OUT\\small.txt" . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "large.bin" same_as_expected large large.bin && check "small.txt" same_as_expected large small.txt
+}
+
 case_missing_block() {
   fresh_directories
   drive start "$KV\\Kovessa-broken.exe" "$WORK" \
@@ -455,7 +470,7 @@ case_sample_and_open() {
 cases=(seam keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
        delete_mode_waited_for rename_reports long_names_keep conflicts_then_wipe two_instances
        missing_block no_block sample_and_open relative_directory outside_code_page
-       rename_program_unwritable selector_answer_at_exit)
+       rename_program_unwritable selector_answer_at_exit long_extraction temporary_name disk_full)
 
 wine_session_start
 for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
