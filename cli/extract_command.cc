@@ -8,6 +8,7 @@
 #include "container/key_check.h"
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
+#include "cli/file_reason_text.h"
 #include "cli/opened_container.h"
 #include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
@@ -29,42 +30,6 @@ OverwritePolicy ChoosePolicy(const std::string& overwrite) {
   if (overwrite == "no") return OverwritePolicy::No;
   if (overwrite == "ask") return OverwritePolicy::Ask;
   return StandardInputIsTerminal() ? OverwritePolicy::Ask : OverwritePolicy::No;
-}
-
-// Why a file is not where it was to be, in words.
-const char* DescribeReason(FileReason reason) {
-  switch (reason) {
-    case FileReason::None:
-      return "";
-    case FileReason::NotRegularFile:
-      return "a link, FIFO, device or directory lies at this name; it was left alone";
-    case FileReason::IsTheInput:
-      return "this is the container being read";
-    case FileReason::NameTooLong:
-      return "name too long for this file system";
-    case FileReason::NameNotWritable:
-      return "the stored name cannot be written as it stands (control characters, a broken two-byte "
-             "character, or no name left once its directory parts are dropped)";
-    case FileReason::NameTaken:
-      return "another file of the container has this name";
-    case FileReason::ReservedName:
-      return "the name is that of the rename list or the rename program";
-    case FileReason::PathTooLong:
-      return "the path would be longer than 259 bytes";
-    case FileReason::CreateRefused:
-      return "it could not be created in the target directory";
-    case FileReason::DiskFull:
-      return "the disk is full";
-    case FileReason::SizeLimit:
-      return "the file size limit was reached";
-    case FileReason::WriteFailed:
-      return "it could not be written in full";
-    case FileReason::DamagedData:
-      return "its compressed data is damaged";
-    case FileReason::StreamEnded:
-      return "the container's data ends before this file does";
-  }
-  return "";
 }
 
 // Tells, for each file that is not under its stored name, what became of it. Returns true when

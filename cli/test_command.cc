@@ -5,28 +5,13 @@
 
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
+#include "cli/file_reason_text.h"
 #include "cli/opened_container.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
 #include "container/verify_all.h"
 
 namespace kovessa::cli {
-
-namespace {
-
-const char* Reason(FileCheck check) {
-  switch (check) {
-    case FileCheck::Good:
-      return "";
-    case FileCheck::DamagedData:
-      return "its compressed data is damaged";
-    case FileCheck::MissingData:
-      return "its data is missing (the container ends early or a block is missing)";
-  }
-  return "";
-}
-
-}  // namespace
 
 int RunTest(const TestOptions& options) {
   OpenedContainer opened;
@@ -53,15 +38,15 @@ int RunTest(const TestOptions& options) {
   int bad = 0;
   for (const CheckedFile& file : files) {
     const std::string name = PrintableCp932(file.name);
-    if (file.check == FileCheck::Good) {
+    if (file.Good()) {
       if (!options.quiet) std::cout << "good  " << file.size << "\t" << name << "\n";
       continue;
     }
     ++bad;
     if (options.quiet) {
-      std::cerr << "kovessa: " << name << ": bad: " << Reason(file.check) << "\n";
+      std::cerr << "kovessa: " << name << ": bad: " << DescribeReason(file.reason) << "\n";
     } else {
-      std::cout << "bad   " << file.size << "\t" << name << ": " << Reason(file.check) << "\n";
+      std::cout << "bad   " << file.size << "\t" << name << ": " << DescribeReason(file.reason) << "\n";
     }
   }
   if (bad == 0) {

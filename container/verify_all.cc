@@ -108,7 +108,7 @@ VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::ve
   bool streamFailed = false;
   for (int i = 0; i < header.fileCount; ++i) {
     const StoredFileEntry& entry = header.files[i];
-    CheckedFile checked{entry.name, entry.size, FileCheck::MissingData};
+    CheckedFile checked{entry.name, entry.size, FileReason::StreamEnded};
     if (!streamFailed) {
       DecipheredData data(context, instance, cursor, blockNumber, entry, passed, total, progress);
       bool decoded = true;
@@ -118,7 +118,7 @@ VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::ve
       }
       data.Drain();
       streamFailed = data.failed();
-      checked.check = streamFailed ? FileCheck::MissingData : decoded ? FileCheck::Good : FileCheck::DamagedData;
+      checked.reason = streamFailed ? FileReason::StreamEnded : decoded ? FileReason::None : FileReason::DamagedData;
     }
     files.push_back(std::move(checked));
   }

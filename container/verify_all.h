@@ -13,20 +13,19 @@
 #include <vector>
 
 #include "container/container_context.h"
+#include "container/extract_all.h"
 #include "seams/block_source.h"
 
 namespace kovessa {
 
-enum class FileCheck {
-  Good = 0,
-  DamagedData,  // the compressed stream ends before its end item
-  MissingData,  // the stream ends early or a block is missing before the file's data is whole
-};
-
+// One file's verdict, in the extraction's words: None for a good file, DamagedData when the
+// compressed stream ends before its end item, StreamEnded when the container's data ends (or a
+// block is missing) before the file's data is whole.
 struct CheckedFile {
   std::string name;  // the stored name (code page 932), as unscrambled
   std::uint32_t size = 0;
-  FileCheck check = FileCheck::Good;
+  FileReason reason = FileReason::None;
+  bool Good() const { return reason == FileReason::None; }
 };
 
 enum class VerifyStatus {
@@ -39,7 +38,7 @@ enum class VerifyStatus {
 using VerifyProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Checks every file of the open container into `files` (one entry per stored file, in order).
-// Once the stream fails, the files from there on are MissingData.
+// Once the stream fails, the files from there on are StreamEnded.
 VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::vector<CheckedFile>& files,
                        const VerifyProgress& progress = {});
 

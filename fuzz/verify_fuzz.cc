@@ -1,6 +1,6 @@
 // Property: checking any container reads nothing outside its blocks, gives every block back,
-// gives one verdict per stored file, and once the stream has failed calls every later file's
-// data missing.
+// gives one verdict per stored file, and once the stream has failed says of every later file
+// that the data ends before it.
 //
 // Input: byte 0 holds options (bit 0: drop the last block); the rest is the container stream,
 // cut into blocks. The cipher is keyed from the padded key "fuzz", as the key check leaves it,
@@ -46,8 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (files.size() != static_cast<std::size_t>(header.fileCount)) std::abort();
   bool missing = false;
   for (const CheckedFile& file : files) {
-    if (missing && file.check != FileCheck::MissingData) std::abort();
-    missing = missing || file.check == FileCheck::MissingData;
+    if (missing && file.reason != FileReason::StreamEnded) std::abort();
+    if (file.reason != FileReason::None && file.reason != FileReason::DamagedData &&
+        file.reason != FileReason::StreamEnded) {
+      std::abort();
+    }
+    missing = missing || file.reason == FileReason::StreamEnded;
   }
   return 0;
 }

@@ -468,14 +468,17 @@ int PosixFileSystem::Commit(const char* temporary, const char* target) {
       IsProtected(status.st_dev, status.st_ino)) {
     return Failed(FileError::Protected);
   }
-  // rename() replaces a link at the target as a link; a signal cannot come between the rename
-  // and the forgetting of both names, so a committed file is never removed as a temporary.
+  // rename() replaces a link at the target as a link. The target's name is forgotten before
+  // the rename and the temporary's after it, so a signal handled on any thread at any moment
+  // removes no committed data: at worst an empty reservation stays. On this thread the signals
+  // wait until both are done.
   CleanupSignalsHeld held;
+  ForgetTemporaryPath(nativeTo.c_str());
   if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
-    return Failed(errno);
+    const int error = errno;
+    return Failed(error);
   }
   ForgetTemporaryPath(nativeFrom.c_str());
-  ForgetTemporaryPath(nativeTo.c_str());
   return 1;
 }
 

@@ -408,14 +408,18 @@ int TestFileSystem::Reserve(const char* path) {
 }
 
 std::unique_ptr<File> TestFileSystem::CreateTemporary(const char* directory, char* path, std::size_t pathSize) {
-  char name[32];
-  std::snprintf(name, sizeof name, "~t%d", ++temporaryCounter_);
+  // The next number whose name is free, as a real seam tries unique names until one is new.
   char joined[PATH_BUFFER_SIZE];
-  if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize) {
-    Fail(FileError::NameTooLong);
-    return nullptr;
-  }
-  Resolved resolved = Resolve(joined);
+  Resolved resolved;
+  do {
+    char name[32];
+    std::snprintf(name, sizeof name, "~t%d", ++temporaryCounter_);
+    if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize) {
+      Fail(FileError::NameTooLong);
+      return nullptr;
+    }
+    resolved = Resolve(joined);
+  } while (Find(resolved) != nullptr);
   std::string entry = "temporary " + resolved.path;
   if (Find(resolved) != nullptr || !MayCreate(resolved)) {
     Note(entry + " failed");

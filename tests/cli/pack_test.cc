@@ -2,6 +2,7 @@
 // of files, compression and key lengths; refused keys, names, inputs and stubs; the output
 // written whole or not at all.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +72,8 @@ class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("kovessa-pack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("kovessa-pack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
     fs::remove_all(root_);
     fs::create_directories(root_);
     stub_ = root_ / "stub.exe";

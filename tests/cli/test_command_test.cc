@@ -74,7 +74,7 @@ std::vector<Case> Cases() {
       {"damaged-middle", damagedMiddle, "correct horse", 3,
        {{"good", "a.txt"}, {"bad", "broken.lzs: its compressed data is damaged"}, {"good", "c.txt"}}},
       {"cut-data", cut, "correct horse", 3,
-       {{"good", "big.bin"}, {"bad", "note.txt: its data is missing"}}},
+       {{"good", "big.bin"}, {"bad", "note.txt: the container's data ends before this file does"}}},
       {"wrong-key", compressedGood, "correct horsE", 1, {}},
       {"cut-header", cutHeader, "correct horse", 2, {}},
       {"not-a-container", Bytes("MZ but nothing else"), "correct horse", 2, {}},

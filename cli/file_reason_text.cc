@@ -1,0 +1,40 @@
+#include "cli/file_reason_text.h"
+
+namespace kovessa::cli {
+
+const char* DescribeReason(FileReason reason) {
+  switch (reason) {
+    case FileReason::None:
+      return "";
+    case FileReason::NotRegularFile:
+      return "a link, FIFO, device or directory lies at this name; it was left alone";
+    case FileReason::IsTheInput:
+      return "this is the container being read";
+    case FileReason::NameTooLong:
+      return "name too long for this file system";
+    case FileReason::NameNotWritable:
+      return "the stored name cannot be written as it stands (control characters, a broken two-byte "
+             "character, or no name left once its directory parts are dropped)";
+    case FileReason::NameTaken:
+      return "another file of the container has this name";
+    case FileReason::ReservedName:
+      return "the name is that of the rename list or the rename program";
+    case FileReason::PathTooLong:
+      return "the path would be longer than 259 bytes";
+    case FileReason::CreateRefused:
+      return "it could not be created in the target directory";
+    case FileReason::DiskFull:
+      return "the disk is full";
+    case FileReason::SizeLimit:
+      return "the file size limit was reached";
+    case FileReason::WriteFailed:
+      return "it could not be written in full";
+    case FileReason::DamagedData:
+      return "its compressed data is damaged";
+    case FileReason::StreamEnded:
+      return "the container's data ends before this file does";
+  }
+  return "";
+}
+
+}  // namespace kovessa::cli
