@@ -2,6 +2,7 @@
 // build's: the printed key and names, the confidence on thin evidence, container keys as
 // evidence, and auto on every kind of source.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -34,8 +35,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 class NameKeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs from other checkouts on the same machine apart.
     root_ = fs::temp_directory_path() /
-            ("kovessa-namekey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("kovessa-namekey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_);
   }

@@ -199,7 +199,7 @@ def build(kinds, english, packages, count, rng):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("outdir")
-    parser.add_argument("--train", type=int, default=400000)
+    parser.add_argument("--train", type=int, default=1000000)
     parser.add_argument("--heldout", type=int, default=4000)
     options = parser.parse_args()
     kinds = [(ipadic_words(files), weight) for files, weight in NOUN_KINDS]
