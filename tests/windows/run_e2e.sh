@@ -277,7 +277,8 @@ case_relative_directory() {
 
 # Started from a directory whose name code page 932 cannot hold ("ü"): the dialog shows it,
 # lists its subdirectories, navigates into one, and the files land there, long names and all;
-# a look-alike directory ("u") receives nothing. Yes at exit wipes them.
+# a look-alike directory ("u") receives nothing. Yes at exit wipes them (the rename program's
+# delete mode, given the directory on its command line).
 case_outside_code_page() {
   fresh_directories
   local home="$WINEPREFIX/drive_c/Müller" lookalike="$WINEPREFIX/drive_c/Muller"
@@ -290,16 +291,17 @@ case_outside_code_page() {
     box @IDS_DONE_TITLE @IDS_DONE ok quiet 1000 menu-unlock grayed)
   drive "${steps[@]}" list "${NAMES_LONG[@]}" . \
     copy 'C:\Müller\work\out\InFile.dat' "$WORK\\InFile.copy" \
-    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
-  local name
-  for name in "${NAMES_LONG[@]}"; do
-    check "$name in Müller\\work\\out" cmp -s "$containers/names/expected/$name" "$home/work/out/$name" || return 1
-  done
-  check "the list's states" list_copy_holds Annualr0.doc 'Annual report 1998.doc' 2 \
+    copy 'C:\Müller\work\out\Annual report 1998.doc' "$WORK\\annual.copy" \
+    copy 'C:\Müller\work\out\日本語のﾌｧｲﾙ.txt' "$WORK\\japanese.copy" \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "Annual report 1998.doc in Müller\\work\\out" \
+    cmp -s "$containers/names/expected/Annual report 1998.doc" "$WINEPREFIX/drive_c/work/annual.copy" &&
+    check "日本語のﾌｧｲﾙ.txt in Müller\\work\\out" \
+      cmp -s "$containers/names/expected/日本語のﾌｧｲﾙ.txt" "$WINEPREFIX/drive_c/work/japanese.copy" &&
+    check "the list's states" list_copy_holds Annualr0.doc 'Annual report 1998.doc' 2 \
       日本語0.txt 日本語のﾌｧｲﾙ.txt 2 READMEF0 READMEFIRSTPLEASE 2 readme.txt readme.txt 1 &&
     check "nothing in the look-alike" test -z "$(ls -A "$lookalike/work/out")" &&
-    check "InFile.dat removed" test ! -e "$home/work/out/InFile.dat" &&
-    check "stolname.exe removed" test ! -e "$home/work/out/stolname.exe" || return 1
+    check "the delete mode wiped everything there" test -z "$(ls -A "$home/work/out")" || return 1
   # Typed, with "¥", on the 16-bit road, and wiped at exit.
   local yen="$WINEPREFIX/drive_c/out/a¥b"
   mkdir -p "$yen" "$WINEPREFIX/drive_c/out/a/b"
