@@ -461,6 +461,13 @@ TEST(ExtractAllTest, TheLongNameRoadRecordsWhereEachFileLies) {
                                    {"InFil1.dat", "InFile.dat"}, {"file-04.txt", "a.txt"}});
   list[2 + 1 + 12 + 1 + 22 + 1 + 1 + 5 + 1 + 5] = NAME_SAME;
   EXPECT_EQ(f.files.Contents("O:\\out\\InFile.dat"), list);
+
+  // Without a list, "InFile.dat" is a name like any other.
+  Fixture plain({File("InFile.dat", "mine")});
+  plain.options.names = NameRoad::LongNames;
+  plain.options.writeRenameList = false;
+  EXPECT_EQ(plain.Extract(), 1);
+  EXPECT_EQ(plain.files.Contents("O:\\out\\InFile.dat"), "mine");
 }
 
 TEST(ExtractAllTest, AnExistingRenameListIsAskedAboutAndTheOldTemporaryNameIsJustAName) {
