@@ -12,7 +12,7 @@
 
 namespace kovessa::cli {
 
-constexpr int MAX_EXTRACT_THREADS = 16;
+constexpr int MAX_EXTRACT_THREADS = 8;
 
 // The number of threads `-j` means when it is not given: the processor's cores, at most
 // MAX_EXTRACT_THREADS.

@@ -1,3 +1,7 @@
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -12,11 +16,11 @@ namespace kovessa::cli {
 
 namespace {
 
-// The ring: SLOT_COUNT buffers of SLOT_SIZE bytes (8 MiB in all), each holding the next piece
+// The ring: SLOT_COUNT buffers of SLOT_SIZE bytes (6 MiB in all), each holding the next piece
 // of the stream. A slot goes round: free -> read (by the reader) -> deciphered (by a worker)
 // -> taken apart by the extraction -> free.
 constexpr std::size_t SLOT_SIZE = 256 * 1024;  // a multiple of 8: pieces are whole cipher blocks
-constexpr std::size_t SLOT_COUNT = 32;
+constexpr std::size_t SLOT_COUNT = 24;
 
 enum class SlotState { Free, Read, Deciphering, Ready };
 
@@ -169,7 +173,12 @@ class ParallelDataSourceMaker : public DataSourceMaker {
 }  // namespace
 
 int DefaultExtractThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
+  unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+  // The cores this process may run on, which is fewer under taskset or a container's limit.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
   return static_cast<int>(std::clamp<unsigned>(cores, 1, MAX_EXTRACT_THREADS));
 }
 

@@ -57,13 +57,15 @@ inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
          (std::uint64_t{p[6]} << 8) | std::uint64_t{p[7]};
 }
 
-// Carries out one whole item (never the end item) whose 17 leading bits are `top`: writes it at
-// `out`, whose window position is `writePosition` mod 4096 (both advance), and returns the
-// number of bits it used. Writes its bytes and scratch up to 17 bytes from `out`; nothing reads
+// Carries out one whole item (never the end item) at the top of `bits`: writes it at `out`,
+// whose window position is `writePosition` mod 4096 (both advance), and returns the number of
+// bits it used. Writes its bytes and scratch up to 17 bytes from `out`; nothing reads
 // scratch before a later item has written it properly.
-inline int ExecuteItem(std::uint32_t top, std::uint8_t*& out, std::uint32_t& writePosition) {
-  // A branch on the kind of item: most items are copies, so it is mostly predicted right.
-  if ((top >> 16) != 0) [[unlikely]] {
+inline int ExecuteItem(std::uint64_t bits, std::uint8_t*& out, std::uint32_t& writePosition) {
+  const std::uint32_t top = static_cast<std::uint32_t>(bits >> 47);
+  // A branch on the kind of item (the top bit): most items are copies, so it is mostly
+  // predicted right.
+  if (static_cast<std::int64_t>(bits) < 0) {
     *out++ = static_cast<std::uint8_t>(top >> 8);
     ++writePosition;
     return LITERAL_BITS;
@@ -142,7 +144,7 @@ int LzssDecode(ByteSource& input, ByteSink& output, std::uint8_t* window) {
         }
         if (count < COPY_BITS) break;
       }
-      const int used = ExecuteItem(top, out, writePosition);
+      const int used = ExecuteItem(bits, out, writePosition);
       bits <<= used;
       count -= used;
       continue;
@@ -151,14 +153,14 @@ int LzssDecode(ByteSource& input, ByteSink& output, std::uint8_t* window) {
     next += static_cast<std::size_t>((63 - count) >> 3);
     count |= 56;
     bool ended = false;
-#pragma GCC unroll 3
+#pragma GCC unroll 4
     for (int item = 0; item < ITEMS_PER_REFILL; ++item) {
       const std::uint32_t top = static_cast<std::uint32_t>(bits >> 47);
       if ((top >> 4) == 0) {
         ended = true;
         break;
       }
-      const int used = ExecuteItem(top, out, writePosition);
+      const int used = ExecuteItem(bits, out, writePosition);
       bits <<= used;
       count -= used;
     }

@@ -35,7 +35,7 @@ _kovessa() {
     --overwrite)
       COMPREPLY=($(compgen -W "ask yes no" -- "$cur"))
       return ;;
-    --key-length)
+    --key-length|-j|--jobs)
       COMPREPLY=($(compgen -W "$(echo {1..16})" -- "$cur"))
       return ;;
     --name-key)
@@ -50,8 +50,8 @@ _kovessa() {
     case $command in
       info) options="--json --name-key --help" ;;
       test) options="-k --key --key-file --name-key -q --quiet --help" ;;
-      extract) options="-o --output -k --key --key-file --overwrite --short-names --keep-list --name-key -q --quiet --help" ;;
-      pack) options="-o --output -k --key --key-file --title --compress --no-compress --key-length --name-key --stub -q --quiet --help" ;;
+      extract) options="-o --output -k --key --key-file --overwrite --short-names --keep-list --name-key -j --jobs -q --quiet --help" ;;
+      pack) options="-o --output -k --key --key-file --title --compress --no-compress --key-length --name-key --stub -j --jobs -q --quiet --help" ;;
       name-key) options="-k --key --key-file --help" ;;
     esac
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -1,27 +1,62 @@
 #!/usr/bin/env bash
-# Measures `kovessa extract` on a large container inside a PE file: wall time against `cp` of a
-# file of the same size into the same kind of directory and against the core's decipher loop,
-# and the tool's peak resident memory.
-#   bash tools/bench_tool.sh [MiB]     (default 256; BUILD=dir names the built tree, default build)
+# Measures `kovessa extract` as a user runs it, each figure beside its peer in the same run
+# (medians of three runs, page cache warm, an empty target directory each time), with the
+# tool's peak resident memory:
+#   - a container of MiB (default 1024) of random bytes, not compressed, inside a PE file:
+#     the default thread count against -j 1 (one thread, the plain road) and against `cp` of a
+#     file of the same size;
+#   - a compressed container of 64 text files of MiB/64 each: the default against -j 1;
+#   - the plain container on two cores only (taskset), the default against -j 1.
+#   bash tools/bench_tool.sh [MiB]
+# BUILD names the built tree (default build); the containers are packed with that tree's
+# kovessa, which needs the Windows program (built in, or STUB=path/Kovessa.exe).
+# Everything is made in a temporary directory and removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-size=${1:-256}
+size=${1:-1024}
 build=${BUILD:-build}
+stub=${STUB:-}
+[ -z "$stub" ] && [ -f "$build/windows/Kovessa.exe" ] && stub="$build/windows/Kovessa.exe"
+stub_option=()
+[ -n "$stub" ] && stub_option=(--stub "$stub")
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovessa-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-$build/bench/make_container_file "$work/big.exe" "$size" noise plain pe bench-key
-$build/bench/make_container_file "$work/big-text.exe" "$size" text compressed pe bench-key
-head -c "$((size << 20))" /dev/urandom > "$work/plain.bin"
+mkdir "$work/in" "$work/text"
+head -c "$((size << 20))" /dev/urandom > "$work/in/payload.bin"
+$build/kovessa pack "${stub_option[@]}" -q -k bench-key --no-compress -o "$work/big.exe" "$work/in/payload.bin"
+$build/bench/make_text_files "$work/text" 64 "$((size / 64 > 0 ? size / 64 : 1))"
+$build/kovessa pack "${stub_option[@]}" -q -k bench-key -o "$work/text.exe" "$work"/text/*.txt
+rm -rf "$work/text"
 
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# median seconds of three runs, then the peak RSS of one more
+measure() {
+  local t rss
+  t=$(for i in 1 2 3; do rm -rf "$work/out"; seconds "$@"; done | median)
+  rm -rf "$work/out"
+  rss=$( { /usr/bin/time -f %M "$@" >/dev/null; } 2>&1 | tail -1)
+  rm -rf "$work/out"
+  echo "$t $rss"
+}
 
-for kind in big big-text; do
-  tool=$(for i in 1 2 3; do rm -rf "$work/out"; seconds $build/kovessa extract "$work/$kind.exe" -o "$work/out" -k bench-key -q; done | median)
-  rss=$( { /usr/bin/time -f %M $build/kovessa extract "$work/$kind.exe" -o "$work/out2" -k bench-key -q --overwrite yes; } 2>&1 | tail -1)
-  echo "$kind: kovessa extract ${tool}s, peak RSS ${rss} KiB"
+mib=$((size))
+read -r cp_s cp_rss < <(measure cp "$work/in/payload.bin" "$work/out")
+for kind in big text; do
+  read -r one one_rss < <(measure $build/kovessa extract "$work/$kind.exe" -o "$work/out" -k bench-key -q -j 1)
+  read -r many many_rss < <(measure $build/kovessa extract "$work/$kind.exe" -o "$work/out" -k bench-key -q)
+  echo "$kind.exe: -j 1 ${one}s (peak RSS ${one_rss} KiB), default -j ${many}s (peak RSS ${many_rss} KiB): $(echo "scale=2; $one / $many" | bc) x -j 1"
+  if [ "$kind" = big ]; then
+    echo "  ${mib} MiB: default -j $(echo "scale=0; $mib / $many" | bc) MiB/s, cp $(echo "scale=0; $mib / $cp_s" | bc) MiB/s (${cp_s}s, peak RSS ${cp_rss} KiB): $(echo "scale=2; $cp_s / $many" | bc) x cp"
+  fi
 done
-copy=$(for i in 1 2 3; do rm -f "$work/copy.bin"; seconds cp "$work/plain.bin" "$work/copy.bin"; done | median)
-echo "cp of ${size} MiB: ${copy}s"
-$build/bench/extract_throughput "$size" plain
+if command -v taskset >/dev/null; then
+  read -r one _ < <(measure taskset -c 0,1 $build/kovessa extract "$work/big.exe" -o "$work/out" -k bench-key -q -j 1)
+  read -r many _ < <(measure taskset -c 0,1 $build/kovessa extract "$work/big.exe" -o "$work/out" -k bench-key -q)
+  echo "big.exe on 2 cores (taskset -c 0,1): -j 1 ${one}s, default -j ${many}s: $(echo "scale=2; $one / $many" | bc) x -j 1"
+fi
+for j in 2 4 8; do
+  read -r t rss < <(measure $build/kovessa extract "$work/big.exe" -o "$work/out" -k bench-key -q -j $j)
+  echo "big.exe -j $j: ${t}s, peak RSS ${rss} KiB"
+done

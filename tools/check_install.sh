@@ -54,6 +54,16 @@ warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/kovessa.1.gz" 2
 for command in info test extract pack name-key; do
   zcat "$prefix/share/man/man1/kovessa.1.gz" | grep -q "^\.BI\? ${command//-/\\\\-}\b" || fail "the manual lacks $command"
 done
+# Every long option the tool knows is in the manual and offered by the completion.
+completion_file="$prefix/share/bash-completion/completions/kovessa"
+for command in info test extract pack name-key; do
+  for option in $("$tool" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    [ "$option" = --help ] && continue
+    zcat "$prefix/share/man/man1/kovessa.1.gz" | grep -qF -- "${option//-/\\-}" ||
+      fail "the manual lacks $option of $command"
+    grep -q -- "$command) options=.*$option" "$completion_file" || fail "the completion lacks $option of $command"
+  done
+done
 completions() {  # completions WORD... : what the completion offers for the last word
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _kovessa; printf "%s\n" "${COMPREPLY[@]}"' \
     _ "$prefix/share/bash-completion/completions/kovessa" "$@"

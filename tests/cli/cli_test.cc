@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include <cstdio>
@@ -281,16 +282,21 @@ std::vector<std::string> Entries(const fs::path& directory) {
 
 TEST_F(CliTest, PlantedLinksAndFifosAreNeverOpenedOrWrittenThrough) {
   WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"a.txt", Bytes("alpha")}, {"b.txt", Bytes("beta")},
-                                                        {"c.txt", Bytes("gamma")}, {"d.txt", Bytes("delta")}})));
+                                                        {"c.txt", Bytes("gamma")}, {"d.txt", Bytes("delta")},
+                                                        {"e.txt", Bytes("epsilon")}})));
   const fs::path out = Path("out");
   fs::create_directories(out);
   WriteAll(Path("outside.txt"), Bytes("must stay"));
+  WriteAll(Path("hard-outside.txt"), Bytes("must stay too"));
   fs::create_symlink(Path("outside.txt"), out / "a.txt");       // a link to a file
   fs::create_symlink(Path("created-outside.txt"), out / "c.txt");  // a link to nothing
   ASSERT_EQ(::mkfifo((out / "b.txt").c_str(), 0600), 0);            // a FIFO would hang an open
   WriteAll(Path("list-outside"), Bytes("my list"));
   fs::create_symlink(Path("list-outside"), out / "InFile.dat");
   for (const char* options : {"--overwrite yes", "--overwrite yes --keep-list", "--overwrite yes --short-names"}) {
+    // A hard link is a file like any other: "yes" replaces the name, never the file it shares.
+    fs::remove(out / "e.txt");
+    fs::create_hard_link(Path("hard-outside.txt"), out / "e.txt");
     ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(out) + " -k 'correct horse' " + options,
                           "", 20);
     EXPECT_EQ(run.status, 3) << options << "\n" << run.err;
@@ -300,6 +306,8 @@ TEST_F(CliTest, PlantedLinksAndFifosAreNeverOpenedOrWrittenThrough) {
     EXPECT_TRUE(fs::is_fifo(out / "b.txt"));
     EXPECT_TRUE(fs::is_symlink(out / "a.txt") && fs::is_symlink(out / "c.txt"));
     EXPECT_EQ(ReadAll(out / "d.txt"), "delta");
+    EXPECT_EQ(ReadAll(out / "e.txt"), "epsilon");
+    EXPECT_EQ(ReadAll(Path("hard-outside.txt")), "must stay too");
     if (std::string(options).find("short") == std::string::npos) {
       for (const char* name : {"\"a.txt\": not written", "\"b.txt\": not written", "\"c.txt\": not written"}) {
         EXPECT_NE(run.err.find(name), std::string::npos) << options << ": " << name << "\n" << run.err;
@@ -358,6 +366,20 @@ TEST_F(CliTest, NamesThatCannotBeWrittenAsTheyStandStillGiveTheirData) {
   EXPECT_EQ(shortRun.status, 3) << shortRun.err;  // the first name still needs its made-up name
   EXPECT_EQ(ReadAll(Path("short") / "abcdefg1.txt"), "first");
   EXPECT_EQ(ReadAll(Path("short") / "abcdefg0.txt"), "second");
+}
+
+TEST_F(CliTest, AContainerOfAnotherNameKeyStillGivesEveryFilesData) {
+  // Its names unscramble to noise: whatever cannot be written as it stands gets a made-up name,
+  // and every file's bytes reach the disk.
+  ContainerRecipe recipe = Recipe({{"first.txt", Bytes("one")}, {"second.txt", Bytes("two")},
+                                   {"third.txt", Bytes("three")}, {"Annual report 1998.doc", Bytes("four")}});
+  recipe.nameKey = "Another.NameKey!";
+  WriteAll(Path("c.kvs"), WriteContainerStream(recipe));
+  ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(Path("out")) + " -k 'correct horse'");
+  EXPECT_TRUE(run.status == 0 || run.status == 3) << run.err;
+  std::multiset<std::string> contents;
+  for (const auto& entry : fs::directory_iterator(Path("out"))) contents.insert(ReadAll(entry.path()));
+  EXPECT_EQ(contents, (std::multiset<std::string>{"four", "one", "three", "two"}));
 }
 
 TEST_F(CliTest, ExistingListAndOldTemporaryNameAreTheUsersFiles) {

@@ -1,6 +1,7 @@
 // The built `kovessa` tool on hostile input: names and titles made to drive a terminal, blocks
 // and key files made to exhaust memory or hang, and `pack` asked to write over its own input.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -62,7 +63,8 @@ class HostileInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("kovessa-hostile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("kovessa-hostile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
