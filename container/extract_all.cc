@@ -347,7 +347,8 @@ void Extraction::ExtractFile(int index) {
   bool settled = false;
   if (options_.names == NameRoad::LongNames) {
     FileReason shortBecause = FileReason::None;
-    if (IsReservedName(plain.c_str())) {
+    // The names of the list and the rename program matter only where the list is written.
+    if (options_.writeRenameList && IsReservedName(plain.c_str())) {
       shortBecause = FileReason::ReservedName;
     } else if (given_.Contains(plain)) {
       shortBecause = FileReason::NameTaken;

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <cstring>
 #include <string>
 
 #include "longnames/path_join.h"
@@ -33,6 +34,44 @@ bool TestForces16BitHost() {
   return length == 2 && value[0] == L'1' && value[1] == L'6';
 }
 #endif
+
+// Writes the rename program as a new file at `path`. A file of that name that holds exactly
+// this program (left by an earlier run) is used as it is; any other file there is the user's
+// and is left alone: the program is then not installed. Returns 1 when `path` holds it.
+bool WriteRenameProgram(const char* path, const std::uint8_t* data, DWORD size) {
+  if (fileSystem.Inspect(path) != EntryKind::None) {
+    auto existing = fileSystem.Open(path, FileMode::Read);
+    if (existing == nullptr || existing->Size() != size) {
+      return false;
+    }
+    std::uint8_t chunk[RENAME_PROGRAM_CHUNK];
+    for (DWORD done = 0; done < size;) {
+      const DWORD length = size - done < RENAME_PROGRAM_CHUNK ? size - done : RENAME_PROGRAM_CHUNK;
+      if (existing->Read(chunk, length) != length || std::memcmp(chunk, data + done, length) != 0) {
+        return false;
+      }
+      done += length;
+    }
+    return true;
+  }
+  auto file = fileSystem.Open(path, FileMode::CreateNew);
+  if (file == nullptr) {
+    return false;
+  }
+  DWORD done = 0;
+  bool whole = true;
+  while (whole && size - done > RENAME_PROGRAM_CHUNK) {
+    whole = file->Write(data + done, RENAME_PROGRAM_CHUNK) == RENAME_PROGRAM_CHUNK;
+    done += RENAME_PROGRAM_CHUNK;
+  }
+  whole = whole && file->Write(data + done, size - done) == size - done;
+  whole = file->Close() && whole;
+  if (!whole) {
+    // A cut program is never started (a full disk).
+    fileSystem.Remove(path);
+  }
+  return whole;
+}
 
 }  // namespace
 
@@ -79,28 +118,15 @@ void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory
   if (!JoinPath(path, directory, RENAME_PROGRAM_NAME)) {
     return;
   }
-  auto file = fileSystem.Open(path, FileMode::CreateWrite);
-  if (file == nullptr) {
-    return;
-  }
   const DWORD size = SizeofResource(instance, found);
   const auto* data = static_cast<const std::uint8_t*>(LockResource(loaded));
   if (data == nullptr) {
     return;
   }
-  DWORD done = 0;
-  bool whole = true;
-  while (whole && size - done > RENAME_PROGRAM_CHUNK) {
-    whole = file->Write(data + done, RENAME_PROGRAM_CHUNK) == RENAME_PROGRAM_CHUNK;
-    done += RENAME_PROGRAM_CHUNK;
-  }
-  whole = whole && file->Write(data + done, size - done) == size - done;
-  whole = file->Close() && whole;
-  if (!whole) {
-    // A cut program is never started (a full disk).
-    fileSystem.Remove(path);
+  if (!WriteRenameProgram(path, data, size)) {
     return;
   }
+  mainWindow.renameProgramWritten = 1;
 
   std::wstring program;
   std::wstring wideDirectory;
@@ -155,8 +181,13 @@ void DeleteWrittenFiles(HWND window) {
     }
     if (!started) {
       // No rename program to do it (it could not be written or started): the window wipes
-      // the files of the rename list itself, so Yes always wipes what was written.
-      WipeListedFiles(fileSystem, directory, WipeFile);
+      // the files of its rename list itself, so Yes always wipes what was written. Without a
+      // list of its own (the user kept an older one) the files are those of the file list.
+      if (mainWindow.renameListWritten) {
+        WipeListedFiles(fileSystem, directory, WipeFile);
+      } else {
+        WipeListEntries();
+      }
       return;
     }
     PumpingWait(static_cast<short>(FIXED_DELETE_WAIT));
@@ -166,6 +197,10 @@ void DeleteWrittenFiles(HWND window) {
     }
     return;
   }
+  WipeListEntries();
+}
+
+void WipeListEntries() {
   if (mainWindow.fileList == nullptr) {
     return;
   }
@@ -181,6 +216,20 @@ void DeleteWrittenFiles(HWND window) {
     if (fileSystem.FromWidePath(wide, path, sizeof path, false)) {
       WipeFile(fileSystem, path);
     }
+  }
+}
+
+void RemoveOwnRenameFiles() {
+  const char* directory = mainWindow.targetDirectory;
+  char path[PATH_BUFFER_SIZE];
+  if (directory == nullptr || directory[0] == '\0') {
+    return;
+  }
+  if (mainWindow.renameListWritten && JoinPath(path, directory, RENAME_LIST_NAME)) {
+    fileSystem.Remove(path);
+  }
+  if (mainWindow.renameProgramWritten && JoinPath(path, directory, RENAME_PROGRAM_NAME)) {
+    fileSystem.Remove(path);
   }
 }
 

@@ -15,7 +15,8 @@ constexpr DWORD DELETE_MODE_WAIT_LIMIT = 30000;
 // environment variable KOVESSA_TEST_HOST is "16".
 int IsWin32Host();
 
-// Writes the resource "EXEFILE"/"RENAME" as "stolname.exe" into `directory` and starts it there
+// Writes the resource "EXEFILE"/"RENAME" as "stolname.exe" into `directory` (never over a file
+// of the user's: an existing file of that name must hold exactly this program) and starts it there
 // with the directory as its command line; the window then waits for its report
 // (renamePending). Ends silently when the resource is missing, the file cannot be written or
 // the start fails.
@@ -25,5 +26,13 @@ void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory
 // waits 2000 ms dispatching messages, then goes on dispatching until that process has ended
 // (at most DELETE_MODE_WAIT_LIMIT). On a 16-bit host: wipes every file of the file list.
 void DeleteWrittenFiles(HWND window);
+
+// Wipes every file whose full path the file list holds (the files written, before a rename
+// program renamed them).
+void WipeListEntries();
+
+// Removes the rename list and the rename program from the target directory, each only when
+// this run wrote it there: files of those names that the user kept stay.
+void RemoveOwnRenameFiles();
 
 }  // namespace kovessa

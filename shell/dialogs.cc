@@ -107,6 +107,11 @@ INT_PTR CALLBACK UnlockProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         SecureZeroMemory(key, KEY_BUFFER_BYTES);
         SecureZeroMemory(container.checkBlock, sizeof container.checkBlock);
         if (verdict == KeyVerdict::Accepted) {
+          // The key field's own text is overwritten in place before the control frees it.
+          const int typed = GetWindowTextLengthW(GetDlgItem(dialog, IDC_KEY));
+          if (typed > 0) {
+            SetDlgItemTextW(dialog, IDC_KEY, std::wstring(static_cast<std::size_t>(typed), L' ').c_str());
+          }
           EndDialog(dialog, UNLOCK_ACCEPTED);
         } else {
           StringMessageBox(dialog, IDS_WRONG_KEY, IDS_BAD_KEY, MB_ICONHAND);

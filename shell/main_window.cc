@@ -65,7 +65,7 @@ void OnDestroy(HWND window) {
       StringMessageBox(window, IDS_CONFIRM_DELETE, IDS_DELETE_TITLE, MB_ICONQUESTION | MB_YESNO) == IDYES) {
     DeleteWrittenFiles(window);
   }
-  RemoveRenameFiles(fileSystem, state.targetDirectory);
+  RemoveOwnRenameFiles();
   CloseBlock(container);
   if (state.picturePalette != nullptr) {
     DeleteObject(state.picturePalette);
@@ -242,20 +242,24 @@ void RunExtraction(HWND window) {
   state.extracting = 0;
   SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
   state.extractionComplete = extracted;
+  state.renameListWritten = summary.listWritten ? 1 : 0;
+  // The rename program works from the rename list: without one of this run's own (the user
+  // kept an older "InFile.dat") it is not started, and the files keep their short names.
+  const bool rename = state.win32Host && state.renameListWritten;
   if (!extracted) {
     StringMessageBox(window, IDS_WRITE_FAILED, IDS_WARNING_TITLE, MB_ICONEXCLAMATION);
     if (summary.written == 0) {
       DestroyWindow(state.fileList);
       state.fileList = nullptr;
       InvalidateRect(window, nullptr, FALSE);
-    } else if (state.win32Host) {
+    } else if (rename) {
       // The files written before the failure stay listed, get their long names and are covered
       // by the delete question at exit like those of a whole extraction.
       InstallRenameProgram(window, state.appInstance, state.targetDirectory);
     }
-  } else if (state.win32Host) {
+  } else if (rename) {
     InstallRenameProgram(window, state.appInstance, state.targetDirectory);
-  } else {
+  } else if (!state.win32Host) {
     StringMessageBox(window, IDS_DONE, IDS_DONE_TITLE, MB_ICONINFORMATION);
     EnableMenuItem(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
     DrawMenuBar(window);

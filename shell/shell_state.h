@@ -40,6 +40,10 @@ struct MainWindowState {
   // Set once this run's rename program was written and started: at exit its delete mode wipes
   // the files. Without it the window wipes the files of the rename list itself.
   int renameProgramStarted = 0;
+  // What of the rename list and the rename program in the target directory this run wrote
+  // (or found to be its own): only those are removed at exit.
+  int renameListWritten = 0;
+  int renameProgramWritten = 0;
   // 1 when the last extraction handled every file; a rename program's completion after a
   // partial extraction neither says that all files were deciphered nor ends the unlock.
   int extractionComplete = 0;

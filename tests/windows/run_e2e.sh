@@ -332,6 +332,38 @@ case_rename_program_unwritable() {
   check "only the directory in the way is left" test "$(ls -A "$(out_dir)")" = stolname.exe
 }
 
+# Files of the user's named like the rename list and the rename program are neither replaced
+# nor removed: with the user's list kept (No to the question) the rename program is not started
+# (the user's list names the user's own file), and Yes at exit wipes the files of the window's
+# list; with only the program in the way, the window wipes the files of its own rename list.
+case_users_rename_files() {
+  fresh_directories
+  printf 'mine\r\n' >"$(out_dir)/keep.txt"
+  rename_list keep.txt keep.txt 1 >"$(out_dir)/InFile.dat"
+  printf 'not the rename program\r\n' >"$(out_dir)/stolname.exe"
+  cp "$(out_dir)/InFile.dat" "$WINEPREFIX/drive_c/work/users.list"
+  drive start "$KV\\Kovessa-names.exe" "$WORK" \
+    command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    box @IDS_OVERWRITE_TITLE "@IDS_OVERWRITE+$OUT\\InFile.dat" no \
+    list "$OUT\\Annualr0.doc" "$OUT\\日本語0.txt" "$OUT\\READMEF0" "$OUT\\readme.txt" . quiet 1000 \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "only the user's files are left" \
+    test "$(cd "$(out_dir)" && ls -A | LC_ALL=C sort | tr '\n' '/')" = "InFile.dat/keep.txt/stolname.exe/" &&
+    check "the user's list untouched" cmp -s "$(out_dir)/InFile.dat" "$WINEPREFIX/drive_c/work/users.list" &&
+    check "the user's stolname.exe untouched" grep -q 'not the rename program' "$(out_dir)/stolname.exe" &&
+    check "keep.txt untouched" grep -q mine "$(out_dir)/keep.txt" || return 1
+  rm "$(out_dir)/InFile.dat"
+  drive start "$KV\\Kovessa-names.exe" "$WORK" \
+    command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    list "$OUT\\Annualr0.doc" "$OUT\\日本語0.txt" "$OUT\\READMEF0" "$OUT\\readme.txt" . quiet 1000 \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "only the user's files are left, the window's list removed" \
+    test "$(cd "$(out_dir)" && ls -A | LC_ALL=C sort | tr '\n' '/')" = "keep.txt/stolname.exe/" &&
+    check "the user's stolname.exe untouched" grep -q 'not the rename program' "$(out_dir)/stolname.exe"
+}
+
 # A selector's answer that arrives while the window asks its delete question at exit starts
 # nothing, and its atom is left alone.
 case_selector_answer_at_exit() {
@@ -472,7 +504,8 @@ case_sample_and_open() {
 cases=(seam keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
        delete_mode_waited_for rename_reports long_names_keep conflicts_then_wipe two_instances
        missing_block no_block sample_and_open relative_directory outside_code_page
-       rename_program_unwritable selector_answer_at_exit long_extraction temporary_name disk_full)
+       rename_program_unwritable users_rename_files selector_answer_at_exit long_extraction
+       temporary_name disk_full)
 
 wine_session_start
 for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
