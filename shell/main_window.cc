@@ -65,6 +65,8 @@ void OnDestroy(HWND window) {
       StringMessageBox(window, IDS_CONFIRM_DELETE, IDS_DELETE_TITLE, MB_ICONQUESTION | MB_YESNO) == IDYES) {
     DeleteWrittenFiles(window);
   }
+  // The rename mode holds the list while it works: the clean-up waits for its end.
+  EndRenameProcess(true);
   RemoveOwnRenameFiles();
   CloseBlock(container);
   if (state.picturePalette != nullptr) {
