@@ -498,5 +498,23 @@ TEST(ExtractAllTest, ASizeLimitCostsOnlyTheFilesPastIt) {
     EXPECT_EQ(f.files.Contents("O:\\out\\after.txt"), "fits too");
   }
 }
+TEST(ExtractAllTest, TheNameIsHeldFromItsCreationTestToTheCommit) {
+  // The short name's creation test makes the file that holds the name, and the finished data is
+  // renamed onto it: nothing is removed in between, so no other writer can take the name.
+  for (NameRoad road : {NameRoad::ShortNames, NameRoad::LongNames}) {
+    Fixture f({File("Annual report 1998.doc", "report")});
+    f.options.names = road;
+    f.options.writeRenameList = false;
+    ASSERT_EQ(f.Extract(), 1);
+    const std::string name = road == NameRoad::ShortNames ? "O:\\out\\Annualr0.doc" : "O:\\out\\Annual report 1998.doc";
+    std::vector<std::string> steps;
+    for (const std::string& entry : f.files.Log()) {
+      if (entry.rfind("write ", 0) != 0 && entry.rfind("close ", 0) != 0) steps.push_back(entry);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"inspect " + name, "reserve " + name, "temporary O:\\out\\~t1",
+                                               "commit O:\\out\\~t1 " + name}));
+  }
+}
+
 }  // namespace
 }  // namespace kovessa
