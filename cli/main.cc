@@ -53,6 +53,10 @@ int ParseAndRun(int argc, char** argv) {
   testCommand->add_option("--name-key", test.nameKey,
                           NAME_KEY_HELP);
   testCommand->add_flag("-q,--quiet", test.quiet, "print nothing but errors");
+  testCommand
+      ->add_option("-j,--jobs", test.threads,
+                   "threads that decipher the data (default: the cores, at most 16; 1: none, all on one thread)")
+      ->check(CLI::Range(1, 1 << 16));
 
   ExtractOptions extract;
   CLI::App* extractCommand = app.add_subcommand(
@@ -79,7 +83,7 @@ int ParseAndRun(int argc, char** argv) {
   extractCommand->add_flag("-q,--quiet", extract.quiet, "print nothing but errors");
   extractCommand
       ->add_option("-j,--jobs", extract.threads,
-                   "threads that decipher the data (default: the cores, at most 8; 1: none, all on one thread)")
+                   "threads that decipher the data, at most 8 (default: the cores; 1: all on one thread)")
       ->check(CLI::Range(1, 1 << 16));
 
   PackOptions pack;
@@ -103,7 +107,7 @@ int ParseAndRun(int argc, char** argv) {
   packCommand->add_option("--stub", pack.stub, "the Kovessa.exe to copy (default: the one this tool was built with)");
   packCommand->add_flag("-q,--quiet", pack.quiet, "print nothing but errors");
   packCommand
-      ->add_option("-j,--jobs", pack.threads, "files compressed at once, each on a thread (default: the cores, at most 8)")
+      ->add_option("-j,--jobs", pack.threads, "files compressed at once, each on a thread, at most 8 (default: the cores)")
       ->check(CLI::Range(1, 1 << 16));
 
   NameKeyOptions nameKey;

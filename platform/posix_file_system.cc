@@ -66,9 +66,22 @@ int Failed(FileError error) {
   return 0;
 }
 
+// The mode a new file gets here: 0666 less the umask, read once (umask can only be read by
+// setting it, so this happens before any thread of the tool creates files).
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
 class PosixFile : public File {
  public:
-  explicit PosixFile(int descriptor) : descriptor_(descriptor) {}
+  // `closingMode`, when not 0, is given to the file as it is closed: a temporary file holds its
+  // data for its owner alone while it is written, and is a file like any new one once complete.
+  explicit PosixFile(int descriptor, mode_t closingMode = 0) : descriptor_(descriptor), closingMode_(closingMode) {}
   ~PosixFile() override { Close(); }
 
   std::size_t Read(std::uint8_t* destination, std::size_t count) override {
@@ -131,6 +144,9 @@ class PosixFile : public File {
     if (descriptor_ < 0) {
       return 1;
     }
+    if (closingMode_ != 0) {
+      ::fchmod(descriptor_, closingMode_);
+    }
     int result = ::close(descriptor_);
     descriptor_ = -1;
     return result == 0 ? 1 : Failed(errno);
@@ -138,6 +154,7 @@ class PosixFile : public File {
 
  private:
   int descriptor_;
+  mode_t closingMode_;
 };
 
 int OpenFlags(FileMode mode) {
@@ -232,6 +249,8 @@ int CopyNative(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+PosixFileSystem::PosixFileSystem() { NewFileMode(); }
 
 int PosixFileSystem::MapDrive(char letter, const std::string& nativeDirectory) {
   if (letter >= 'a' && letter <= 'z') {
@@ -447,7 +466,7 @@ std::unique_ptr<File> PosixFileSystem::CreateTemporary(const char* directory, ch
     }
     int descriptor = OpenRegular(native, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (descriptor >= 0) {
-      return std::make_unique<PosixFile>(descriptor);
+      return std::make_unique<PosixFile>(descriptor, NewFileMode());
     }
     ForgetTemporaryPath(native.c_str());
     if (lastError != FileError::Exists) {

@@ -23,7 +23,7 @@ namespace kovessa {
 
 class PosixFileSystem : public FileSystem {
  public:
-  PosixFileSystem() = default;
+  PosixFileSystem();
 
   // Lets drive `letter` (either case) stand for `nativeDirectory`, an existing host directory.
   // Returns 1, or 0 for a letter outside A..Z.

@@ -93,9 +93,10 @@ class FileSystem {
   // readable and writable by its owner only, that holds the name until a temporary file is
   // committed onto it. Until then it is removed if the process is ended by a signal. Returns 1.
   virtual int Reserve(const char* path) = 0;
-  // Creates a new file of a unique name in `directory`, readable and writable by its owner
-  // only, open for writing; its path goes into `path` (`pathSize` bytes). Until Commit or
-  // Discard it is removed if the process is ended by a signal.
+  // Creates a new file of a unique name in `directory`, open for writing, readable and writable
+  // by its owner only while it is written (once closed it has the mode any new file gets); its
+  // path goes into `path` (`pathSize` bytes). Until Commit or Discard it is removed if the
+  // process is ended by a signal.
   virtual std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) = 0;
   // Renames the closed temporary file onto `target`, replacing whatever file or link lies
   // there (a link is replaced itself, never written through). Refuses a Protected target.

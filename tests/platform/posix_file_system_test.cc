@@ -233,8 +233,13 @@ TEST_F(PosixFileSystemTest, TemporariesReservationsAndScratchFiles) {
   ASSERT_EQ(fs.ToNativePath(temporary, native), 1);
   struct stat status;
   ASSERT_EQ(::stat(native.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);  // deciphered data is for its owner only
+  EXPECT_EQ(status.st_mode & 0777, 0600u);  // deciphered data is for its owner only while written
   file.reset();
+  // Complete, it is a file like any new one.
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  ASSERT_EQ(::stat(native.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);
   ASSERT_EQ(fs.Reserve("O:\\held.txt"), 1);
   EXPECT_EQ(fs.Reserve("O:\\held.txt"), 0);  // the name is ours: no second create
   EXPECT_EQ(fs.LastError(), FileError::Exists);
