@@ -202,6 +202,18 @@ TEST_F(NameKeyTest, AutoReadsEveryKindOfSource) {
   }
 }
 
+TEST_F(NameKeyTest, ANameUnwritableUnderTheRecoveredKeyLosesNoData) {
+  std::vector<std::string> names = RICH;
+  names.push_back("tab\tinside.txt");
+  const ToolRun run = Kovessa("extract --name-key auto -k sesame -o " + Quoted(root_ / "out") + " " +
+                              Quoted(Container("c.kvs", names)));
+  EXPECT_NE(run.status, 2) << run.err;
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(root_ / "out")) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, names.size()) << run.out << run.err;
+  for (const std::string& name : RICH) EXPECT_TRUE(fs::exists(root_ / "out" / name)) << name;
+}
+
 TEST_F(NameKeyTest, ForeignNamesAreWarnedAbout) {
   const fs::path foreign = Container("foreign.kvs", RICH);
   struct Case {
