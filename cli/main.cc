@@ -53,6 +53,10 @@ int ParseAndRun(int argc, char** argv) {
   testCommand->add_option("--name-key", test.nameKey,
                           NAME_KEY_HELP);
   testCommand->add_flag("-q,--quiet", test.quiet, "print nothing but errors");
+  testCommand
+      ->add_option("-j,--jobs", test.threads,
+                   "threads that decipher the data (default: the cores, at most 16; 1: none, all on one thread)")
+      ->check(CLI::Range(1, 1 << 16));
 
   ExtractOptions extract;
   CLI::App* extractCommand = app.add_subcommand(

@@ -1,12 +1,14 @@
 #include "cli/test_command.h"
 
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/file_reason_text.h"
 #include "cli/opened_container.h"
+#include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
 #include "container/verify_all.h"
@@ -24,9 +26,11 @@ int RunTest(const TestOptions& options) {
 
   std::vector<CheckedFile> files;
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
+  const std::unique_ptr<DataSourceMaker> parallel =
+      MakeParallelDataSourceMaker(options.threads > 0 ? options.threads : DefaultExtractThreads());
   const VerifyStatus status =
       VerifyAll(context, *opened.detected.source, files,
-                [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); });
+                [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); }, parallel.get());
   // The open block may have moved on to a later one of the same source; give it back now.
   CloseBlock(context);
   progress.Clear();

@@ -1,9 +1,8 @@
 #include "container/verify_all.h"
 
+#include <algorithm>
 #include <memory>
 
-#include "cipher/blowfish.h"
-#include "container/block_stream.h"
 #include "container/byte_stream.h"
 #include "container/container_header.h"
 #include "container/lzss_decoder.h"
@@ -14,16 +13,13 @@ namespace {
 
 constexpr std::size_t CHUNK = 256;
 
-// One file's data as the container stream holds it: read in chunks, deciphered, the fill
-// dropped. Reading stops short when the stream fails; `failed` then says so.
+// One file's data from the deciphered stream: read in chunks, the fill dropped. Reading stops short when the stream fails; `failed` then says so.
 class DecipheredData : public ByteSource {
  public:
-  DecipheredData(ContainerContext& context, BlockSource& instance, HeaderCursor& cursor, std::uint32_t& blockNumber,
-                 const StoredFileEntry& file, std::uint64_t& passed, std::uint64_t total,
+  DecipheredData(DataSource& stream, const StoredFileEntry& file, std::uint64_t& passed, std::uint64_t total,
                  const VerifyProgress& progress)
-      : context_(context), instance_(instance), cursor_(cursor), blockNumber_(blockNumber),
-        remaining_(static_cast<std::uint64_t>(file.size) + file.fill), fill_(file.fill), passed_(passed),
-        total_(total), progress_(progress) {}
+      : stream_(stream), remaining_(static_cast<std::uint64_t>(file.size) + file.fill), fill_(file.fill),
+        passed_(passed), total_(total), progress_(progress) {}
 
   std::size_t Read(std::uint8_t* destination, std::size_t count) override {
     std::size_t given = 0;
@@ -49,11 +45,10 @@ class DecipheredData : public ByteSource {
   bool NextChunk() {
     if (remaining_ == 0 || failed_) return false;
     const std::size_t length = remaining_ < CHUNK ? static_cast<std::size_t>(remaining_) : CHUNK;
-    if (ReadStreamBytes(context_, instance_, cursor_, blockNumber_, chunk_, length) != StreamStatus::Ok) {
+    if (stream_.Read(chunk_, length) != StreamStatus::Ok) {
       failed_ = true;
       return false;
     }
-    DecryptBuffer(context_.cipher, chunk_, chunk_, static_cast<std::uint32_t>(length));
     start_ = 0;
     end_ = remaining_ <= CHUNK ? length - fill_ : length;
     remaining_ -= length;
@@ -62,10 +57,7 @@ class DecipheredData : public ByteSource {
     return true;
   }
 
-  ContainerContext& context_;
-  BlockSource& instance_;
-  HeaderCursor& cursor_;
-  std::uint32_t& blockNumber_;
+  DataSource& stream_;
   std::uint64_t remaining_;
   std::uint32_t fill_;
   std::uint64_t& passed_;
@@ -91,7 +83,7 @@ struct Working {
 }  // namespace
 
 VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::vector<CheckedFile>& files,
-                       const VerifyProgress& progress) {
+                       const VerifyProgress& progress, DataSourceMaker* maker) {
   files.clear();
   if (context.blockHandle == 0) return VerifyStatus::NoBlock;
   auto work = std::make_unique<Working>();
@@ -102,15 +94,15 @@ VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::ve
   std::uint64_t total = 0;
   for (int i = 0; i < header.fileCount; ++i) total += static_cast<std::uint64_t>(header.files[i].size) + header.files[i].fill;
 
-  HeaderCursor cursor = header.data;
-  std::uint32_t blockNumber = 0;
+  const std::unique_ptr<DataSource> stream = maker != nullptr ? maker->Make(context, instance, header.data, total)
+                                                               : MakePlainDataSource(context, instance, header.data);
   std::uint64_t passed = 0;
   bool streamFailed = false;
   for (int i = 0; i < header.fileCount; ++i) {
     const StoredFileEntry& entry = header.files[i];
     CheckedFile checked{entry.name, entry.size, FileReason::StreamEnded};
     if (!streamFailed) {
-      DecipheredData data(context, instance, cursor, blockNumber, entry, passed, total, progress);
+      DecipheredData data(*stream, entry, passed, total, progress);
       bool decoded = true;
       if (header.compressed) {
         DiscardingSink sink;

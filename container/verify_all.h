@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "container/container_context.h"
+#include "container/data_source.h"
 #include "container/extract_all.h"
 #include "seams/block_source.h"
 
@@ -39,7 +40,9 @@ using VerifyProgress = std::function<void(std::uint64_t done, std::uint64_t tota
 
 // Checks every file of the open container into `files` (one entry per stored file, in order).
 // Once the stream fails, the files from there on are StreamEnded.
+// `maker` supplies the deciphered data stream (see data_source.h); when null it is read and
+// deciphered piece by piece on this thread.
 VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::vector<CheckedFile>& files,
-                       const VerifyProgress& progress = {});
+                       const VerifyProgress& progress = {}, DataSourceMaker* maker = nullptr);
 
 }  // namespace kovessa

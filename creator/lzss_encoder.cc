@@ -245,20 +245,23 @@ struct LzssEncoder::State {
       matchPosition[k] = static_cast<std::uint16_t>(WindowPosition(source));
     }
 
+    // The cost from a position never grows with the position: a copy of length L from k leaves
+    // a copy of L - 1 from k + 1 (the same source moved on), and a literal costs more than
+    // nothing. So of all the copy lengths at k the longest is the cheapest, and only it and
+    // the literal need comparing. (A source moved on to window position 0 cannot be named;
+    // where that breaks the rule, the parse may lose a few bits.)
     cost[n] = 0;
     for (std::size_t k = n; k-- > 0;) {
-      std::uint32_t best = LITERAL_COST + cost[k + 1];
-      std::uint8_t choice = 1;
-      // On equal cost the longer copy wins: fewer items decode faster.
-      for (std::uint32_t length = MIN_COPY; length <= matchLength[k]; ++length) {
-        const std::uint32_t c = COPY_COST + cost[k + length];
-        if (c <= best) {
-          best = c;
-          choice = static_cast<std::uint8_t>(length);
-        }
+      const std::uint32_t literal = LITERAL_COST + cost[k + 1];
+      const std::uint32_t length = matchLength[k];
+      // On equal cost the copy wins: fewer items decode faster.
+      if (length >= MIN_COPY && COPY_COST + cost[k + length] <= literal) {
+        cost[k] = COPY_COST + cost[k + length];
+        step[k] = static_cast<std::uint8_t>(length);
+      } else {
+        cost[k] = literal;
+        step[k] = 1;
       }
-      cost[k] = best;
-      step[k] = choice;
     }
 
     for (std::size_t k = 0; k < n;) {

@@ -140,7 +140,7 @@ void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory
   mainWindow.renamePending = 1;
   SHELLEXECUTEINFOW execute = {};
   execute.cbSize = sizeof execute;
-  execute.fMask = SEE_MASK_FLAG_NO_UI;
+  execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   execute.hwnd = window;
   execute.lpVerb = L"open";
   execute.lpFile = program.c_str();
@@ -149,14 +149,29 @@ void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory
   execute.nShow = SW_SHOWNORMAL;
   if (ShellExecuteExW(&execute)) {
     mainWindow.renameProgramStarted = 1;
+    EndRenameProcess(false);
+    mainWindow.renameProcess = execute.hProcess;
   } else {
     mainWindow.renamePending = 0;
   }
 }
 
+void EndRenameProcess(bool wait) {
+  if (mainWindow.renameProcess == nullptr) {
+    return;
+  }
+  if (wait) {
+    PumpUntilProcessEnds(mainWindow.renameProcess, DELETE_MODE_WAIT_LIMIT);
+  }
+  CloseHandle(mainWindow.renameProcess);
+  mainWindow.renameProcess = nullptr;
+}
+
 void DeleteWrittenFiles(HWND window) {
   const char* directory = mainWindow.targetDirectory;
   if (mainWindow.win32Host) {
+    // A rename mode still at work (a large file being copied) holds the list: let it finish.
+    EndRenameProcess(true);
     char program[PATH_BUFFER_SIZE];
     std::wstring wideProgram;
     std::wstring wideDirectory;

@@ -27,6 +27,10 @@ void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory
 // (at most DELETE_MODE_WAIT_LIMIT). On a 16-bit host: wipes every file of the file list.
 void DeleteWrittenFiles(HWND window);
 
+// Gives up the handle of the rename program's rename mode, after waiting (dispatching
+// messages, at most DELETE_MODE_WAIT_LIMIT) for its end when `wait` is set.
+void EndRenameProcess(bool wait);
+
 // Wipes every file whose full path the file list holds (the files written, before a rename
 // program renamed them).
 void WipeListEntries();

@@ -65,6 +65,8 @@ void OnDestroy(HWND window) {
       StringMessageBox(window, IDS_CONFIRM_DELETE, IDS_DELETE_TITLE, MB_ICONQUESTION | MB_YESNO) == IDYES) {
     DeleteWrittenFiles(window);
   }
+  // The rename mode holds the list while it works: the clean-up waits for its end.
+  EndRenameProcess(true);
   RemoveOwnRenameFiles();
   CloseBlock(container);
   if (state.picturePalette != nullptr) {
@@ -224,8 +226,12 @@ void RunExtraction(HWND window) {
   MainWindowState& state = mainWindow;
   SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
   state.filesExtracted = 1;
-  // Reports of an earlier run's rename program no longer belong to the list made now.
+  // Reports of an earlier run's rename program no longer belong to the list made now, and what
+  // that run wrote of the rename files lies in its own directory.
   state.renamePending = 0;
+  state.renameProgramStarted = 0;
+  state.renameProgramWritten = 0;
+  state.renameListWritten = 0;
   if (state.fileList != nullptr) {
     DestroyWindow(state.fileList);
   }

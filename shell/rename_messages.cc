@@ -31,6 +31,14 @@ bool OwnReport(WPARAM wParam) {
   return mainWindow.renamePending && !mainWindow.extracting && wParam == mainWindow.renameTag;
 }
 
+// A report of this window's own rename program that comes while the window is exiting is not
+// acted on, but its atom is this window's to delete.
+void DropLateReport(WPARAM wParam, LPARAM lParam) {
+  if (exiting && mainWindow.renameProgramStarted && wParam == mainWindow.renameTag && lParam != 0) {
+    GlobalDeleteAtom(LOWORD(lParam));
+  }
+}
+
 }  // namespace
 
 LRESULT OnRenameReset(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -43,12 +51,15 @@ LRESULT OnRenameReset(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT OnRenameAddFile(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (OwnReport(wParam)) {
     AddAtomName(lParam);
+  } else {
+    DropLateReport(wParam, lParam);
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT OnRenameConflict(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!OwnReport(wParam)) {
+    DropLateReport(wParam, lParam);
     return DefWindowProcW(window, message, wParam, lParam);
   }
   AddAtomName(lParam);

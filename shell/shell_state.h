@@ -40,6 +40,9 @@ struct MainWindowState {
   // Set once this run's rename program was written and started: at exit its delete mode wipes
   // the files. Without it the window wipes the files of the rename list itself.
   int renameProgramStarted = 0;
+  // The process of the rename program in rename mode, until the window's end: the delete mode
+  // starts only once it has ended (it holds the rename list open meanwhile).
+  HANDLE renameProcess = nullptr;
   // What of the rename list and the rename program in the target directory this run wrote
   // (or found to be its own): only those are removed at exit.
   int renameListWritten = 0;

@@ -120,6 +120,12 @@ TEST(TestCommand, ReportsEveryFileAndWritesNothing) {
     }
     EXPECT_EQ(Listing(root), before);
 
+    // One thread or several: the same verdicts.
+    testing::ToolRun single =
+        testing::RunKovessa(io, "test -j 1 " + testing::ShellQuoted(container) + " -k '" + c.key + "'");
+    EXPECT_EQ(single.status, run.status);
+    EXPECT_EQ(single.out, run.out);
+
     // Quiet: a good container prints nothing; a bad file is still named.
     testing::ToolRun quiet =
         testing::RunKovessa(io, "test -q " + testing::ShellQuoted(container) + " -k '" + c.key + "'");

@@ -1,7 +1,9 @@
-// A stand-in for the rename program, carried by a test variant of Kovessa.exe. Rename mode does
-// nothing. Delete mode (command line ending in "-d") waits three seconds, so that it is still
-// running when the window's fixed wait is over, and then writes "delete-mode.done" into the
-// directory, which tells the test that the window waited for it.
+// A stand-in for the rename program, carried by a test variant of Kovessa.exe. Rename mode holds
+// the rename list open (as the real one does while it copies) for three seconds and reports
+// nothing. Delete mode (command line ending in "-d") opens the list as the real one does, waits
+// three seconds, so that it is still running when the window's fixed wait is over, and then
+// writes "delete-mode.done" into the directory, which tells the test that the window waited for
+// it; when it cannot open the list it writes "delete-mode.no-list" instead.
 #include <windows.h>
 
 #include <string>
@@ -21,15 +23,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ++start;
   }
   std::wstring arguments = line.substr(start);
-  if (arguments.size() < 3 || arguments.compare(arguments.size() - 2, 2, L"-d") != 0) {
-    return 0;
-  }
-  std::wstring directory = arguments.substr(0, arguments.size() - 3);
-  Sleep(3000);
+  const bool deleteMode = arguments.size() >= 3 && arguments.compare(arguments.size() - 2, 2, L"-d") == 0;
+  std::wstring directory = deleteMode ? arguments.substr(0, arguments.size() - 3) : arguments;
   if (!directory.empty() && directory.back() != L'\\') {
     directory.push_back(L'\\');
   }
-  HANDLE file = CreateFileW((directory + L"delete-mode.done").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE list = CreateFileW((directory + L"InFile.dat").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  Sleep(3000);
+  if (list != INVALID_HANDLE_VALUE) {
+    CloseHandle(list);
+  }
+  if (!deleteMode) {
+    return 0;
+  }
+  const wchar_t* mark = list != INVALID_HANDLE_VALUE ? L"delete-mode.done" : L"delete-mode.no-list";
+  HANDLE file = CreateFileW((directory + mark).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);

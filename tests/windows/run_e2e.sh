@@ -168,7 +168,8 @@ case_delete_mode_waited_for() {
     command unlock dialog "$UNLOCK_MAIN" set 1000 "$MAIN_KEY" press 1 gone \
     dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone list "${MAIN_LIST[@]}" \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
-  check "delete mode ran to its end before the program ended" test -e "$(out_dir)/delete-mode.done" &&
+  check "delete mode ran to its end before the program ended, after the rename mode" \
+    test -e "$(out_dir)/delete-mode.done" -a ! -e "$(out_dir)/delete-mode.no-list" &&
     check "stolname.exe removed" gone stolname.exe &&
     check "InFile.dat removed" gone InFile.dat
 }
