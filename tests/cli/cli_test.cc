@@ -319,13 +319,15 @@ TEST_F(CliTest, PlantedLinksAndFifosAreNeverOpenedOrWrittenThrough) {
 
 TEST_F(CliTest, TheContainerBeingReadIsNeverReplaced) {
   // The container's own folder as the target, with a stored file of the container's name; and
-  // a folder of blocks as both container and target.
+  // a folder of blocks as both container and target (a file in it that is no block is the
+  // user's, and is overwritten like any other).
   const ContainerRecipe recipe = Recipe({{"c.kvs", Bytes("not the container")}, {"BLOCK0", Bytes("not a block")},
                                          {"other.txt", Bytes("other")}});
   const std::vector<std::uint8_t> stream = WriteContainerStream(recipe);
   WriteAll(Path("c.kvs"), stream);
   fs::create_directories(Path("blocks"));
   WriteAll(Path("blocks") / "BLOCK0", stream);
+  WriteAll(Path("blocks") / "other.txt", Bytes("an older other"));
   struct Case {
     fs::path container;
     fs::path kept;
