@@ -13,6 +13,7 @@
 #include "creator/container_writer.h"
 #include "tests/cli/container_forms.h"
 #include "tests/cli/tool_run.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -35,12 +36,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 class NameKeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The process id keeps runs from other checkouts on the same machine apart.
-    root_ = fs::temp_directory_path() /
-            ("kovessa-namekey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = kovessa::testing::MakeUniqueTempFolder("kovessa-namekey");
   }
   void TearDown() override { fs::remove_all(root_); }
 
