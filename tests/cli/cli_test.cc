@@ -25,6 +25,7 @@
 #include "tests/cli/container_forms.h"
 #include "tests/cli/tool_run.h"
 #include "tests/executable/executable_builder.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -55,11 +56,7 @@ using testing::ToolRun;
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kovessa-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = kovessa::testing::MakeUniqueTempFolder("kovessa-cli");
   }
   void TearDown() override { fs::remove_all(root_); }
 
