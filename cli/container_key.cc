@@ -14,10 +14,7 @@
 
 namespace kovessa::cli {
 
-namespace {
-
-// Reads the key the way the options say, as UTF-8.
-bool ObtainKeyText(const KeySource& source, const char* title, std::string& typed) {
+bool ObtainKeyText(const KeySource& source, const std::string& prompt, bool askTwice, std::string& typed) {
   if (source.keyGiven) {
     typed = source.key;
     return true;
@@ -25,16 +22,25 @@ bool ObtainKeyText(const KeySource& source, const char* title, std::string& type
   if (!source.keyFile.empty()) {
     return ReadKeyFile(source.keyFile, typed);
   }
-  if (StandardInputIsTerminal()) {
-    if (ReadSecretLine(std::string("Key for \"") + PrintableCp932(title) + "\": ", typed)) return true;
+  if (!StandardInputIsTerminal()) {
+    std::cerr << "kovessa: standard input is not a terminal: give the key with --key-file FILE or -k KEY\n";
+    return false;
+  }
+  std::string again;
+  if (!ReadSecretLine(prompt, typed) || (askTwice && !ReadSecretLine("Key again: ", again))) {
+    std::fill(typed.begin(), typed.end(), '\0');
     std::cerr << "kovessa: no key was typed\n";
     return false;
   }
-  std::cerr << "kovessa: standard input is not a terminal: give the key with --key-file FILE or -k KEY\n";
-  return false;
+  const bool same = !askTwice || typed == again;
+  std::fill(again.begin(), again.end(), '\0');
+  if (!same) {
+    std::fill(typed.begin(), typed.end(), '\0');
+    std::cerr << "kovessa: the two keys differ; nothing was written\n";
+    return false;
+  }
+  return true;
 }
-
-}  // namespace
 
 bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SIZE]) {
   std::string cp932;
@@ -63,7 +69,9 @@ int UnlockContainer(const KeySource& source, const std::string& containerPath, C
     return EXIT_UNUSABLE;
   }
   std::string typed;
-  if (!ObtainKeyText(source, context.title, typed)) return EXIT_UNUSABLE;
+  if (!ObtainKeyText(source, std::string("Key for \"") + PrintableCp932(context.title) + "\": ", false, typed)) {
+    return EXIT_UNUSABLE;
+  }
   char padded[KEY_BUFFER_SIZE];
   const bool padOk = PadTypedKey(typed, source.quiet, padded);
   std::fill(typed.begin(), typed.end(), '\0');

@@ -17,6 +17,11 @@ struct KeySource {
   bool quiet = false;
 };
 
+// The key as UTF-8 text the way `source` says: from -k, from the key file, or typed without echo
+// at `prompt` when standard input is a terminal (and typed again, to be compared, with
+// `askTwice`). Prints why and returns false when there is none.
+bool ObtainKeyText(const KeySource& source, const std::string& prompt, bool askTwice, std::string& typed);
+
 // Reads the title of `context` ("BLOCK0" open), obtains the key (the prompt names the title),
 // pads it and checks it; the context is left keyed when the key is accepted. Returns 0 then; else prints why and returns EXIT_WRONG_KEY
 // or EXIT_UNUSABLE. Every copy of the key made on the way is cleared.

@@ -14,6 +14,7 @@
 #include "cli/installed_stub.h"
 #include "cli/parallel_data_source.h"
 #include "cli/thread_jobs.h"
+#include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/line_input.h"
 #include "cli/host_files.h"
@@ -92,32 +93,6 @@ bool CollectFiles(const std::vector<std::string>& paths, std::vector<PackFile>& 
   if (files.size() > static_cast<std::size_t>(MAX_FILE_COUNT)) {
     Complain("a container holds at most " + std::to_string(MAX_FILE_COUNT) + " files, not " +
              std::to_string(files.size()));
-    return false;
-  }
-  return true;
-}
-
-bool ObtainKey(const PackOptions& options, std::string& typed) {
-  if (options.keyGiven) {
-    typed = options.key;
-    return true;
-  }
-  if (!options.keyFile.empty()) {
-    return ReadKeyFile(options.keyFile, typed);
-  }
-  if (!StandardInputIsTerminal()) {
-    Complain("standard input is not a terminal: give the key with --key-file FILE or -k KEY");
-    return false;
-  }
-  std::string again;
-  if (!ReadSecretLine("Key: ", typed) || !ReadSecretLine("Key again: ", again)) {
-    Complain("no key was typed");
-    return false;
-  }
-  const bool same = typed == again;
-  std::fill(again.begin(), again.end(), '\0');
-  if (!same) {
-    Complain("the two keys differ; nothing was written");
     return false;
   }
   return true;
@@ -249,7 +224,9 @@ int RunPack(const PackOptions& options) {
   }
 
   std::string typed;
-  if (!ObtainKey(options, typed)) return EXIT_UNUSABLE;
+  if (!ObtainKeyText({options.keyGiven, options.key, options.keyFile, options.quiet}, "Key: ", true, typed)) {
+    return EXIT_UNUSABLE;
+  }
   const bool keyOk = KeyToCp932(typed, settings.key);
   std::fill(typed.begin(), typed.end(), '\0');
   if (!keyOk) return EXIT_UNUSABLE;
