@@ -45,9 +45,46 @@ std::size_t DecodeOne(std::string_view text, std::uint32_t& code) {
 
 bool IsCp932LeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
-}  // namespace
+// Stands in for a backslash of the input while the text is escaped; no escaped text holds it.
+constexpr char BACKSLASH_MARK = '\x01';
 
-std::string PrintableHost(std::string_view utf8) {
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool StartsWithHexDigits(std::string_view text, std::size_t count) {
+  if (text.size() < count) return false;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!IsHexDigit(text[i])) return false;
+  return true;
+}
+
+// Whether a backslash shown just before `rest` would read as the start of an escape: followed by
+// another backslash, by an escape, or by text that looks like one (x and two hex digits, u and
+// four).
+bool WouldReadAsEscape(std::string_view rest) {
+  if (rest.empty()) return false;
+  if (rest[0] == BACKSLASH_MARK || rest[0] == '\\') return true;
+  if (rest[0] == 'x') return StartsWithHexDigits(rest.substr(1), 2);
+  if (rest[0] == 'u') return StartsWithHexDigits(rest.substr(1), 4);
+  return false;
+}
+
+// Shows each marked backslash plainly, so that path separators (\ on Windows, in container names)
+// stay as they are, or as \\ where a plain one would be taken for the start of an escape.
+std::string ShowBackslashes(const std::string& marked) {
+  std::string out;
+  out.reserve(marked.size());
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    if (marked[i] != BACKSLASH_MARK) {
+      out += marked[i];
+      continue;
+    }
+    out += WouldReadAsEscape(std::string_view(marked).substr(i + 1)) ? "\\\\" : "\\";
+  }
+  return out;
+}
+
+// Escapes valid UTF-8 with backslashes marked (ShowBackslashes decides how they are shown).
+std::string EscapeHostMarked(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
@@ -66,7 +103,7 @@ std::string PrintableHost(std::string_view utf8) {
       std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
       out += escape;
     } else if (code == '\\') {
-      out += "\\\\";
+      out += BACKSLASH_MARK;
     } else {
       out.append(utf8.substr(i, length));
     }
@@ -74,6 +111,10 @@ std::string PrintableHost(std::string_view utf8) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string PrintableHost(std::string_view utf8) { return ShowBackslashes(EscapeHostMarked(utf8)); }
 
 std::string PrintableCp932(std::string_view cp932) {
   std::string whole;
@@ -87,14 +128,14 @@ std::string PrintableCp932(std::string_view cp932) {
     const std::size_t length = (IsCp932LeadByte(lead) && i + 1 < cp932.size()) ? 2 : 1;
     std::string character;
     if (Cp932ToUtf8(std::string(cp932.substr(i, length)), character)) {
-      out += PrintableHost(character);
+      out += EscapeHostMarked(character);
       i += length;
     } else {
       AppendByteEscape(out, lead);
       ++i;
     }
   }
-  return out;
+  return ShowBackslashes(out);
 }
 
 }  // namespace kovessa::cli

@@ -3,9 +3,11 @@
 // several lines.
 //
 // Control characters (C0, DEL and, after decoding, C1) become visible escapes: a byte as \xNN
-// (also every byte that is not valid text), a C1 character as \u00NN. A backslash is shown as
-// \\, so an escape in the output always stands for one character of the input and a name that
-// itself holds the text "\x1b" stays distinguishable from one holding the escape character.
+// (also every byte that is not valid text), a C1 character as \u00NN. A backslash is shown as it
+// is, so that paths keep their separators (C:\out\a.txt), except where it would read as the
+// start of an escape (before another backslash, an escape, or text like x1b or u009b): there it
+// is shown as \\. So every escape in the output stands for one character of the input, and a
+// name holding the text "\x1b" stays distinguishable from one holding the escape character.
 #pragma once
 
 #include <string>

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 namespace kovessa::cli {
 namespace {
@@ -21,7 +23,8 @@ TEST(PrintableText, ContainerTextIsConvertedAndControlsAreVisible) {
       {"escape sequence", "\x1b[2Jx", "\\x1b[2Jx"},
       {"newline and carriage return", "a\nb\rc", "a\\x0ab\\x0dc"},
       {"DEL", "a\x7f", "a\\x7f"},
-      {"backslash is doubled", "a\\x1b", "a\\\\x1b"},
+      {"container separator shown plainly", "dir\\sub\\a.txt", "dir\\sub\\a.txt"},
+      {"backslash before text that looks like an escape", "a\\x1b", "a\\\\x1b"},
       {"cut two-byte character at the end", "ab\x93", "ab\\x93"},
       {"invalid trail byte keeps the next character", "\x81\x0a", "\\x81\\x0a"},
       {"half-width katakana", "\xb1", "\xef\xbd\xb1"},
@@ -41,8 +44,61 @@ TEST(PrintableText, HostTextKeepsValidUtf8AndEscapesTheRest) {
       {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
       {"cut sequence at the end", "a\xe6\x97", "a\\xe6\\x97"},
       {"zero byte", std::string("a\0b", 3), "a\\x00b"},
+      {"Windows path keeps its separators", "Z:\\tmp\\out\\file.txt", "Z:\\tmp\\out\\file.txt"},
+      {"folder named like a word starting with u or x", "C:\\users\\xmas", "C:\\users\\xmas"},
+      {"folder named like an escape", "C:\\x1b\\u009bz", "C:\\\\x1b\\\\u009bz"},
+      {"backslash before an escaped character", "a\\\x1b", "a\\\\\\x1b"},
+      {"two backslashes", "a\\\\b", "a\\\\\\b"},
+      {"backslash at the end", "dir\\", "dir\\"},
   };
   for (const Case& c : cases) EXPECT_EQ(PrintableHost(c.input), c.shown) << c.what;
+}
+
+// Reads shown text back: \\ is a backslash, \xNN a byte, \uNNNN a character, and a backslash
+// before anything else stands for itself.
+std::string ReadBack(const std::string& shown) {
+  const auto isHex = [&](std::size_t from, std::size_t count) {
+    if (from + count > shown.size()) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(shown[i]))) return false;
+    return true;
+  };
+  std::string text;
+  for (std::size_t i = 0; i < shown.size();) {
+    if (shown[i] != '\\') {
+      text += shown[i++];
+    } else if (i + 1 < shown.size() && shown[i + 1] == '\\') {
+      text += '\\', i += 2;
+    } else if (i + 1 < shown.size() && shown[i + 1] == 'x' && isHex(i + 2, 2)) {
+      text += static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16)), i += 4;
+    } else if (i + 1 < shown.size() && shown[i + 1] == 'u' && isHex(i + 2, 4)) {
+      const int code = std::stoi(shown.substr(i + 2, 4), nullptr, 16);  // C1 only: two UTF-8 bytes
+      text += static_cast<char>(0xC0 | (code >> 6)), text += static_cast<char>(0x80 | (code & 0x3F)), i += 6;
+    } else {
+      text += shown[i++];
+    }
+  }
+  return text;
+}
+
+TEST(PrintableText, ShownTextReadsBackAsTheOneInput) {
+  // Every string of up to five pieces from backslashes, escape look-alikes and controls.
+  const std::string pieces[] = {"\\", "x", "u", "1", "b", "0", "9", "\x1b", "\xc2\x9b", "/"};
+  std::vector<std::string> inputs{""};
+  std::vector<std::string> level{""};
+  for (int length = 1; length <= 5; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& shorter : level)
+      for (const std::string& piece : pieces) longer.push_back(shorter + piece);
+    inputs.insert(inputs.end(), longer.begin(), longer.end());
+    level = std::move(longer);
+  }
+  for (const std::string& input : inputs) {
+    ASSERT_EQ(ReadBack(PrintableHost(input)), input) << PrintableHost(input);
+    // Container text that is ASCII but for a byte with no character reads back the same too.
+    if (input.find('\xc2') != std::string::npos) continue;
+    ASSERT_EQ(ReadBack(PrintableCp932(input + "\xa0")), input + "\xa0") << PrintableCp932(input + "\xa0");
+  }
 }
 
 TEST(PrintableText, NothingPrintedHoldsAControlByteOrALineBreak) {

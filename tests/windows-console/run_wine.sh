@@ -76,6 +76,10 @@ status=0
 win extract -q -k "$key" "cut-ñ.kvs" -o "out-ñ-📦/cut" >/dev/null 2>&1 || status=$?
 [ "$status" = 2 ] || fail "extract of a cut container: exit status $status under Wine, not 2"
 
+# Printed paths show their separators plainly (Z:\...\Welcome.txt), not doubled.
+win extract -k "$key" "$build/sample" -o "out-ñ-📦/shown" 2>&1 | tr -d '\r' >shown.out || true
+grep -q '^[A-Z]:\\[^\\].*\\Welcome\.txt$' shown.out || fail "an extracted path is not printed plainly: $(head -c 300 shown.out)"
+
 # Packed under Wine from a folder code page 932 cannot name, opened by the Linux tool.
 if win pack -q -k "$key" -o "out-ñ-📦/packed-📦.exe" "${files[@]}" >/dev/null 2>&1; then
   "$linux" test -q -k "$key" "out-ñ-📦/packed-📦.exe" || fail "the container packed under Wine does not test good"
