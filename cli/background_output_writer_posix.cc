@@ -14,7 +14,7 @@ namespace {
 
 // The ring: RUN_COUNT buffers of RUN_SIZE bytes. A buffer is filled by the extraction, handed
 // to the writing thread, written, and free again.
-constexpr std::size_t RUN_SIZE = 256 * 1024;
+constexpr std::size_t RUN_SIZE = 128 * 1024;
 constexpr std::size_t RUN_COUNT = 4;
 
 struct Run {
