@@ -6,11 +6,11 @@
 #include <iostream>
 
 #include "container/key_check.h"
+#include "cli/background_output_writer.h"
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/file_reason_text.h"
 #include "cli/opened_container.h"
-#include "cli/background_output_writer.h"
 #include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
 #include "cli/seams.h"
