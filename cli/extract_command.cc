@@ -118,9 +118,6 @@ int RunExtract(const ExtractOptions& options) {
   CloseBlock(context);
   progress.Clear();
 
-  if (!options.quiet) {
-    for (const std::string& path : user.written) std::cout << path << "\n";
-  }
   bool all = ReportFiles(files, summary);
   if (how.writeRenameList && !summary.listWritten && !summary.listDeclined) {
     std::cerr << "kovessa: " << RENAME_LIST_NAME << ": not written: " << DescribeReason(summary.listReason) << "\n";

@@ -33,4 +33,12 @@ LineStatus ReadStandardInputLine(std::string& line);
 constexpr int KEY_FIFO_WAIT_SECONDS = 60;
 bool ReadKeyFile(const std::string& path, std::string& key);
 
+// For the readers of key files on each host: prints "kovessa: PATH: WHAT".
+void ComplainAboutKeyFile(const std::string& path, const std::string& what);
+
+// Ends the reading of a key file with the status of its first line: true for a line (or for
+// nothing at all, an empty key that the caller refuses); otherwise says why, naming the file,
+// wipes what was read and returns false.
+bool FinishKeyFileRead(const std::string& path, LineStatus status, std::string& key);
+
 }  // namespace kovessa::cli

@@ -61,10 +61,6 @@ LineStatus ReadLineFrom(int fd, std::string& line, const Clock::time_point* dead
   return any ? LineStatus::Line : LineStatus::End;
 }
 
-void Complain(const std::string& path, const std::string& what) {
-  std::cerr << "kovessa: " << PrintableHost(path) << ": " << what << "\n";
-}
-
 // Turns echo off on a terminal for as long as it lives.
 class EchoOff {
  public:
@@ -95,24 +91,24 @@ bool ReadKeyFile(const std::string& path, std::string& key) {
   key.clear();
   struct stat named {};
   if (::stat(path.c_str(), &named) != 0) {
-    Complain(path, errno == ENOENT ? "no such file" : "cannot be read");
+    ComplainAboutKeyFile(path, errno == ENOENT ? "no such file" : "cannot be read");
     return false;
   }
   if (S_ISDIR(named.st_mode)) {
-    Complain(path, "a folder, not a key file");
+    ComplainAboutKeyFile(path, "a folder, not a key file");
     return false;
   }
   // Without O_NONBLOCK the open of a FIFO would wait, unbounded, for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    Complain(path, "cannot be read");
+    ComplainAboutKeyFile(path, "cannot be read");
     return false;
   }
   struct stat opened {};
   struct stat input {};
   if (::fstat(fd, &opened) != 0) {
     ::close(fd);
-    Complain(path, "cannot be read");
+    ComplainAboutKeyFile(path, "cannot be read");
     return false;
   }
   // Standard input itself (/dev/stdin, /proc/self/fd/0): read it through its own descriptor, so
@@ -144,27 +140,7 @@ bool ReadKeyFile(const std::string& path, std::string& key) {
     }
   }
   ::close(fd);
-  switch (status) {
-    case LineStatus::Line:
-      return true;
-    case LineStatus::End:
-      key.clear();
-      return true;  // an empty key; the caller says so
-    case LineStatus::TooLong:
-      Complain(path, "its first line is longer than " + std::to_string(MAX_INPUT_LINE) +
-                         " bytes; a key has at most 16");
-      break;
-    case LineStatus::TimedOut:
-      Complain(path, "nothing was written into this FIFO within " + std::to_string(KEY_FIFO_WAIT_SECONDS) +
-                         " seconds");
-      break;
-    case LineStatus::Failed:
-      Complain(path, "cannot be read");
-      break;
-  }
-  std::fill(key.begin(), key.end(), '\0');
-  key.clear();
-  return false;
+  return FinishKeyFileRead(path, status, key);
 }
 
 }  // namespace kovessa::cli

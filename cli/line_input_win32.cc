@@ -5,12 +5,9 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <iostream>
 
 #include "cli/line_input.h"
-#include "cli/printable_text.h"
 #include "text/host_path.h"
 
 namespace kovessa::cli {
@@ -35,10 +32,6 @@ LineStatus ReadLineFrom(int fd, std::string& line) {
   return any ? LineStatus::Line : LineStatus::End;
 }
 
-void Complain(const std::string& path, const std::string& what) {
-  std::cerr << "kovessa: " << PrintableHost(path) << ": " << what << "\n";
-}
-
 }  // namespace
 
 LineStatus ReadStandardInputLine(std::string& line) {
@@ -51,38 +44,21 @@ bool ReadKeyFile(const std::string& path, std::string& key) {
   const std::wstring native = Utf8Path(path).wstring();
   struct _stat64 named {};
   if (::_wstat64(native.c_str(), &named) != 0) {
-    Complain(path, errno == ENOENT ? "no such file" : "cannot be read");
+    ComplainAboutKeyFile(path, errno == ENOENT ? "no such file" : "cannot be read");
     return false;
   }
   if ((named.st_mode & _S_IFMT) == _S_IFDIR) {
-    Complain(path, "a folder, not a key file");
+    ComplainAboutKeyFile(path, "a folder, not a key file");
     return false;
   }
   const int fd = ::_wopen(native.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
-    Complain(path, "cannot be read");
+    ComplainAboutKeyFile(path, "cannot be read");
     return false;
   }
   const LineStatus status = ReadLineFrom(fd, key);
   ::_close(fd);
-  switch (status) {
-    case LineStatus::Line:
-      return true;
-    case LineStatus::End:
-      key.clear();
-      return true;  // an empty key; the caller says so
-    case LineStatus::TooLong:
-      Complain(path, "its first line is longer than " + std::to_string(MAX_INPUT_LINE) +
-                         " bytes; a key has at most 16");
-      break;
-    case LineStatus::TimedOut:
-    case LineStatus::Failed:
-      Complain(path, "cannot be read");
-      break;
-  }
-  std::fill(key.begin(), key.end(), '\0');
-  key.clear();
-  return false;
+  return FinishKeyFileRead(path, status, key);
 }
 
 }  // namespace kovessa::cli

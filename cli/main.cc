@@ -55,7 +55,7 @@ int ParseAndRun(int argc, char** argv) {
   testCommand->add_flag("-q,--quiet", test.quiet, "print nothing but errors");
   testCommand
       ->add_option("-j,--jobs", test.threads,
-                   "threads that decipher the data (default: the cores, at most 16; 1: none, all on one thread)")
+                   "threads that decipher the data, at most 8 (default: the cores; 1: all on one thread)")
       ->check(CLI::Range(1, 1 << 16));
 
   ExtractOptions extract;

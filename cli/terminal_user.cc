@@ -34,6 +34,12 @@ int TerminalUser::ConfirmOverwrite(const char* path) {
   return answer;
 }
 
-void TerminalUser::ReportWrittenFile(const char* path) { written.push_back(HostPath(files_, path)); }
+// Each file is listed as soon as it lies whole on disk, so that a run cut short (Ctrl-C) still
+// shows what it left.
+void TerminalUser::ReportWrittenFile(const char* path) {
+  if (quiet_) return;
+  progress_.Clear();
+  std::cout << HostPath(files_, path) << "\n" << std::flush;
+}
 
 }  // namespace kovessa::cli

@@ -1,5 +1,5 @@
 // The extraction's user on a terminal: the overwrite question answered by a policy or from
-// standard input, and the reports of written files collected for printing.
+// standard input, and each written file printed on standard output as it is reported.
 #pragma once
 
 #include <string>
@@ -21,8 +21,6 @@ class TerminalUser : public ExtractionUser {
   int ConfirmOverwrite(const char* path) override;
   void ReportWrittenFile(const char* path) override;
 
-  // Host paths of the written files, in order, made printable.
-  std::vector<std::string> written;
   std::vector<std::string> kept;  // existing files left alone
 
  private:

@@ -158,15 +158,10 @@ BlockView ExecutableBlockSource::Acquire(const char* name, const char* type) {
   // exceeds what the file holds, and never BLOCK_SPAN.
   std::vector<std::uint8_t> bytes(size);
   if (!file_->Read(offset, bytes.data(), bytes.size())) return view;
-  view.handle = nextHandle_++;
-  auto& stored = open_[view.handle];
-  stored = std::move(bytes);
-  view.data = stored.data();
-  view.size = stored.size();
-  return view;
+  return held_.Hold(std::move(bytes));
 }
 
-void ExecutableBlockSource::Release(const BlockView& view) { open_.erase(view.handle); }
+void ExecutableBlockSource::Release(const BlockView& view) { held_.Release(view); }
 
 const char* ExecutableFormatName(ExecutableFormat format) {
   switch (format) {

@@ -18,6 +18,7 @@
 #include "executable/ne_resources.h"
 #include "executable/pe_resources.h"
 #include "executable/resource_reader.h"
+#include "platform/held_blocks.h"
 #include "seams/block_source.h"
 
 namespace kovessa {
@@ -71,8 +72,7 @@ class ExecutableBlockSource : public BlockSource {
   PeImage pe_;
   NeImage ne_;
   std::vector<Block> blocks_;  // by number
-  std::map<std::uint32_t, std::vector<std::uint8_t>> open_;
-  std::uint32_t nextHandle_ = 1;
+  HeldBlocks held_;
 };
 
 const char* ExecutableFormatName(ExecutableFormat format);

@@ -35,8 +35,11 @@ _kovessa() {
     --overwrite)
       COMPREPLY=($(compgen -W "ask yes no" -- "$cur"))
       return ;;
-    --key-length|-j|--jobs)
+    --key-length)
       COMPREPLY=($(compgen -W "$(echo {1..16})" -- "$cur"))
+      return ;;
+    -j|--jobs)
+      COMPREPLY=($(compgen -W "$(echo {1..8})" -- "$cur"))
       return ;;
     --name-key)
       COMPREPLY=($(compgen -W "auto" -- "$cur"))

@@ -35,14 +35,9 @@ BlockView FolderBlockSource::Acquire(const char* name, const char* type) {
     return view;
   }
   handedOut_.emplace(identity, number);
-  view.handle = nextHandle_++;
-  auto& stored = open_[view.handle];
-  stored = std::move(bytes);
-  view.data = stored.data();
-  view.size = stored.size();
-  return view;
+  return held_.Hold(std::move(bytes));
 }
 
-void FolderBlockSource::Release(const BlockView& view) { open_.erase(view.handle); }
+void FolderBlockSource::Release(const BlockView& view) { held_.Release(view); }
 
 }  // namespace kovessa

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/held_blocks.h"
 #include "seams/block_source.h"
 
 namespace kovessa {
@@ -24,10 +25,9 @@ class FolderBlockSource : public BlockSource {
 
  private:
   std::string folder_;
-  std::map<std::uint32_t, std::vector<std::uint8_t>> open_;
+  HeldBlocks held_;
   // Device and inode of every block file handed out, with the block number that had it.
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> handedOut_;
-  std::uint32_t nextHandle_ = 1;
 };
 
 }  // namespace kovessa

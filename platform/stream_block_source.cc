@@ -31,14 +31,9 @@ BlockView StreamBlockSource::Acquire(const char* name, const char* type) {
   if (!file_.ReadAt(start, bytes.data(), bytes.size())) {
     return view;
   }
-  view.handle = nextHandle_++;
-  auto& stored = open_[view.handle];
-  stored = std::move(bytes);
-  view.data = stored.data();
-  view.size = stored.size();
-  return view;
+  return held_.Hold(std::move(bytes));
 }
 
-void StreamBlockSource::Release(const BlockView& view) { open_.erase(view.handle); }
+void StreamBlockSource::Release(const BlockView& view) { held_.Release(view); }
 
 }  // namespace kovessa

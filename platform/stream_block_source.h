@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/regular_file.h"
+#include "platform/held_blocks.h"
 #include "seams/block_source.h"
 
 namespace kovessa {
@@ -22,8 +23,7 @@ class StreamBlockSource : public BlockSource {
 
  private:
   RegularFile file_;
-  std::map<std::uint32_t, std::vector<std::uint8_t>> open_;
-  std::uint32_t nextHandle_ = 1;
+  HeldBlocks held_;
 };
 
 }  // namespace kovessa

@@ -474,5 +474,38 @@ TEST_F(CliTest, SignalsLeaveNoDecipheredDataBehind) {
   }
 }
 
+TEST_F(CliTest, ARunCutShortHasListedTheFilesItLeft) {
+  // The first file lies whole on disk while the second is still being written when the signal
+  // comes: standard output (a file here, so nothing flushes it by line) names the first already.
+  WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"small.txt", Bytes("small")}, {"big.bin", Noise(48 << 20, 8)}}, 0)));
+  const fs::path out = Path("out");
+  fs::create_directories(out);
+  const fs::path listed = Path("listed.txt");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::freopen("/dev/null", "r", stdin);
+    std::freopen(listed.c_str(), "w", stdout);
+    ::execl(KOVESSA_TOOL, KOVESSA_TOOL, "extract", Path("c.kvs").c_str(), "-o", out.c_str(), "-k", "correct horse",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool writingBig = false;
+  for (int i = 0; i < 20000 && !writingBig; ++i) {
+    bool temporary = false;
+    for (const auto& entry : fs::directory_iterator(out)) temporary |= entry.path().filename().string().rfind("~kv", 0) == 0;
+    writingBig = temporary && fs::exists(out / "big.bin");
+    if (!writingBig) ::usleep(500);
+  }
+  EXPECT_TRUE(writingBig);
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_EQ(Entries(out), std::vector<std::string>{"small.txt"});
+  EXPECT_EQ(ReadAll(listed), (fs::canonical(out) / "small.txt").string() + "\n");
+}
+
 }  // namespace
 }  // namespace kovessa
