@@ -3,6 +3,7 @@
 // for them (an exhaustive shortest-path parse, the reference for the encoder's size), then `kovessa pack`'s whole path (first pass
 // into the scratch file, second pass enciphering into the rewritten executable) on the same
 // bytes as 16 files. A plain program: prints rates and ratios, best of three runs.
+#include <stdlib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -104,8 +105,13 @@ int main() {
               static_cast<double>(lzss.outputBytes) / static_cast<double>(optimum));
 
   // The whole packing path on the same bytes as 16 files.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kovessa-pack-bench";
-  std::filesystem::create_directories(dir);
+  // A folder of this run's own: two benches at once must not write each other's inputs.
+  std::string pattern = (std::filesystem::temp_directory_path() / "kovessa-pack-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path dir = pattern;
   std::vector<PackFile> files;
   const std::size_t part = kCorpusSize / 16;
   for (std::size_t i = 0; i < 16; ++i) {

@@ -14,6 +14,7 @@
 #include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
 #include "cli/seams.h"
+#include "container/block_stream.h"
 #include "container/extract_all.h"
 #include "longnames/rename_list.h"
 #include "text/code_page.h"
@@ -62,13 +63,20 @@ bool ReportFiles(HostFileSystem& files, const ExtractionSummary& summary) {
   return all;
 }
 
-// The input is never replaced by an output: the container file, or every file of a block folder.
+// The input is never replaced by an output: the container file, or every block file of a block
+// folder (its other files are no part of the container).
 void ProtectInput(HostFileSystem& files, const std::string& container) {
   std::error_code error;
   const std::filesystem::path path = Utf8Path(container);
   if (std::filesystem::is_directory(path, error)) {
     for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
-      if (entry.is_regular_file(error)) files.Protect(PathUtf8(entry.path()));
+      // In any case: where file names ignore case, "block1" is the block file BLOCK1.
+      std::string name = PathUtf8(entry.path().filename());
+      std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+      std::uint32_t number = 0;
+      if (entry.is_regular_file(error) && ParseBlockName(name.c_str(), number)) {
+        files.Protect(PathUtf8(entry.path()));
+      }
     }
   } else {
     files.Protect(PathUtf8(path));

@@ -267,7 +267,7 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
         case Encoded::Outcome::Pending:
           continue;  // behind the failure that stopped the jobs
         case Encoded::Outcome::ScratchFailed:
-          message = scratchPaths[result.scratch] + ": cannot be written (is the disk full?)";
+          message = "the compressed data cannot be written to its scratch file beside the output (is the disk full?)";
           return false;
       }
     }

@@ -25,6 +25,7 @@
 #include "tests/cli/container_forms.h"
 #include "tests/cli/tool_run.h"
 #include "tests/executable/executable_builder.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -55,11 +56,7 @@ using testing::ToolRun;
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kovessa-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = kovessa::testing::MakeUniqueTempFolder("kovessa-cli");
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -319,13 +316,15 @@ TEST_F(CliTest, PlantedLinksAndFifosAreNeverOpenedOrWrittenThrough) {
 
 TEST_F(CliTest, TheContainerBeingReadIsNeverReplaced) {
   // The container's own folder as the target, with a stored file of the container's name; and
-  // a folder of blocks as both container and target.
+  // a folder of blocks as both container and target (a file in it that is no block is the
+  // user's, and is overwritten like any other).
   const ContainerRecipe recipe = Recipe({{"c.kvs", Bytes("not the container")}, {"BLOCK0", Bytes("not a block")},
                                          {"other.txt", Bytes("other")}});
   const std::vector<std::uint8_t> stream = WriteContainerStream(recipe);
   WriteAll(Path("c.kvs"), stream);
   fs::create_directories(Path("blocks"));
   WriteAll(Path("blocks") / "BLOCK0", stream);
+  WriteAll(Path("blocks") / "other.txt", Bytes("an older other"));
   struct Case {
     fs::path container;
     fs::path kept;

@@ -17,6 +17,7 @@
 #include "creator/container_writer.h"
 #include "tests/cli/tool_run.h"
 #include "tests/executable/executable_builder.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -62,11 +63,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class HostileInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kovessa-hostile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = kovessa::testing::MakeUniqueTempFolder("kovessa-hostile");
   }
   void TearDown() override { fs::remove_all(root_); }
 

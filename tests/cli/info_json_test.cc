@@ -14,6 +14,7 @@
 #include "tests/cli/test_files.h"
 #include "tests/cli/tool_run.h"
 #include "tests/executable/executable_builder.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -27,11 +28,7 @@ class InfoJsonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // One folder per test and process: ctest runs these tests side by side, and other checkouts
-    // on the machine may run them at the same time.
-    root_ = fs::temp_directory_path() /
-            ("kovessa-info-json-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(getpid()));
-    fs::remove_all(root_);
+    root_ = kovessa::testing::MakeUniqueTempFolder("kovessa-info-json");
     fs::create_directories(root_ / "io");
   }
   void TearDown() override { fs::remove_all(root_); }

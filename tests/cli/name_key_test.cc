@@ -13,6 +13,7 @@
 #include "creator/container_writer.h"
 #include "tests/cli/container_forms.h"
 #include "tests/cli/tool_run.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -35,12 +36,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 class NameKeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The process id keeps runs from other checkouts on the same machine apart.
-    root_ = fs::temp_directory_path() /
-            ("kovessa-namekey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = kovessa::testing::MakeUniqueTempFolder("kovessa-namekey");
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -236,6 +232,44 @@ TEST_F(NameKeyTest, ForeignNamesAreWarnedAbout) {
   own.files = {{"readme.txt", Bytes("hi")}};
   testing::WriteFile(root_ / "own.kvs", WriteContainerStream(own));
   EXPECT_EQ(Kovessa("info " + Quoted(root_ / "own.kvs")).err, "");
+}
+
+// The warning judges the names as the build's key gives them, and stays silent when a few name
+// bytes are all there is: they fit a wrong key about as well as the right one.
+TEST_F(NameKeyTest, TheWarningNeedsImplausibleNamesAndEnoughOfThem) {
+  struct Case {
+    std::string what;
+    std::string nameKey;  // empty: the build's
+    std::vector<std::string> names;
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {"plain names", "", {"readme.txt", "photo_0012.jpg", "budget plan.xls"}, false},
+      {"one short name", "", {"r.bin"}, false},
+      {"code page 932 name", "", {"\x89\xEF\x8B\x63.xls"}, false},
+      {"digits and capitals", "", {"P01031390.JPG", "DSC_0042.JPG"}, false},
+      {"noise as names", "", {"\x01\x9c\xfe\x13\x7f\xa0\x05\xee\x02\x11\x1b"}, true},
+      {"foreign key, many names", FOREIGN_NAME_KEY, RICH, true},
+      {"foreign key, one long name", FOREIGN_NAME_KEY, {"Annual report 1998.doc"}, true},
+      {"foreign key, one short name", FOREIGN_NAME_KEY, {"r.bin"}, false},
+      {"foreign key, two tiny names", FOREIGN_NAME_KEY, {"a.c", "b.h"}, false},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    ContainerRecipe recipe;
+    recipe.key = "sesame";
+    recipe.nameKey = c.nameKey;
+    for (const std::string& name : c.names) recipe.files.push_back({name, Bytes("contents of " + name)});
+    const fs::path container = root_ / ("c" + std::to_string(i) + ".kvs");
+    testing::WriteFile(container, WriteContainerStream(recipe));
+    const fs::path out = root_ / ("out" + std::to_string(i));
+    for (const std::string& command : {"info " + Quoted(container),
+                                       "extract -j 1 -k sesame -o " + Quoted(out) + " " + Quoted(container)}) {
+      const ToolRun run = Kovessa(command);
+      EXPECT_EQ(run.err.find("the names do not look right") != std::string::npos, c.warned)
+          << c.what << ": " << command << "\n" << run.err;
+    }
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "executable/pe_resources.h"
 #include "tests/cli/tool_run.h"
 #include "tests/executable/executable_builder.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -71,11 +72,7 @@ struct NamedFile {
 class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kovessa-pack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(::getpid()));  // other checkouts on the machine run these tests too
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = kovessa::testing::MakeUniqueTempFolder("kovessa-pack");
     stub_ = root_ / "stub.exe";
     const std::vector<testing::TestResource> resources = {
         {testing::Named("ZEFAFILE"), testing::Named("BLOCK0"), 0x411, Text("sample container stand-in")},

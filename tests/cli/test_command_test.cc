@@ -15,6 +15,7 @@
 #include "creator/container_writer.h"
 #include "tests/cli/test_files.h"
 #include "tests/cli/tool_run.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -82,14 +83,10 @@ std::vector<Case> Cases() {
 }
 
 TEST(TestCommand, ReportsEveryFileAndWritesNothing) {
-  // Folders of this process: other checkouts on the machine may run the same test at once.
-  const std::string pid = std::to_string(getpid());
-  const fs::path root = fs::temp_directory_path() / ("kovessa-test-command-" + pid);
-  const fs::path io = fs::temp_directory_path() / ("kovessa-test-command-io-" + pid);  // the runner's files
-  for (const fs::path& folder : {root, io}) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
+  const testing::UniqueTempFolder rootFolder("kovessa-test-command");
+  const testing::UniqueTempFolder ioFolder("kovessa-test-command-io");  // the runner's files
+  const fs::path& root = rootFolder.path();
+  const fs::path& io = ioFolder.path();
   // The tool runs in a directory of its own, which must stay empty.
   fs::create_directories(root / "cwd");
   const fs::path previous = fs::current_path();
@@ -136,8 +133,6 @@ TEST(TestCommand, ReportsEveryFileAndWritesNothing) {
     }
   }
   fs::current_path(previous);
-  fs::remove_all(root);
-  fs::remove_all(io);
 }
 
 }  // namespace

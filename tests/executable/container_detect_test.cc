@@ -12,6 +12,7 @@
 #include "executable_builder.h"
 #include "executable/container_detect.h"
 #include "executable/executable_block_source.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -29,11 +30,7 @@ using testing::TestResource;
 class ContainerDetectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("kovessa-detect-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
+    root_ = kovessa::testing::MakeUniqueTempFolder("kovessa-detect");
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 

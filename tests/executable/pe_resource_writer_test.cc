@@ -21,6 +21,7 @@
 #include "executable_builder.h"
 #include "executable/pe_resource_writer.h"
 #include "executable/pe_resources.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -431,8 +432,8 @@ TEST(PeResourceWriterTest, RealMinGwExecutableKeepsItsResourcesForWrestoolAndObj
   EXPECT_FALSE(out.inPlace);  // MinGW puts .reloc behind .rsrc
   ExpectGoodImage(stub, out, blocks, 0x411);
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kovessa-pe-writer-test";
-  std::filesystem::create_directories(dir);
+  const kovessa::testing::UniqueTempFolder folder("kovessa-pe-writer");
+  const std::filesystem::path& dir = folder.path();
   const std::string path = (dir / "out.exe").string();
   WriteFile(path, out.bytes);
   if (HaveTool("i686-w64-mingw32-objdump")) {
@@ -458,7 +459,6 @@ TEST(PeResourceWriterTest, RealMinGwExecutableKeepsItsResourcesForWrestoolAndObj
       EXPECT_EQ(*extracted, BytesOf(out.bytes, entry)) << ResourceIdText(entry.type) << "/" << ResourceIdText(entry.name);
     }
   }
-  std::filesystem::remove_all(dir);
 #endif
 }
 

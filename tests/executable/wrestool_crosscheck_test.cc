@@ -18,6 +18,7 @@
 #include "executable_builder.h"
 #include "executable/ne_resources.h"
 #include "executable/pe_resources.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -163,11 +164,7 @@ class WrestoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveTool("wrestool")) GTEST_SKIP() << "wrestool (icoutils) is not installed";
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kovessa-wrestool-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = kovessa::testing::MakeUniqueTempFolder("kovessa-wrestool");
   }
   void TearDown() override {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);

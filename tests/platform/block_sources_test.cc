@@ -9,6 +9,7 @@
 #include "container/container_context.h"
 #include "platform/folder_block_source.h"
 #include "platform/stream_block_source.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -16,11 +17,7 @@ namespace {
 class TempFolder {
  public:
   TempFolder() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("kovessa-blocks-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+    path_ = kovessa::testing::MakeUniqueTempFolder("kovessa-blocks");
   }
   ~TempFolder() { std::filesystem::remove_all(path_); }
   const std::filesystem::path& path() const { return path_; }

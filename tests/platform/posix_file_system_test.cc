@@ -18,6 +18,7 @@
 #include "text/code_page.h"
 #include "platform/recording_user.h"
 #include "renamer/rename_program.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -33,9 +34,7 @@ const std::string kNihongoUtf8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kovessa-posix-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = kovessa::testing::MakeUniqueTempFolder("kovessa-posix");
     ASSERT_EQ(fs.MapDrive('O', root.string()), 1);
     ASSERT_EQ(fs.SetCurrentDirectory("O:\\"), 1);
   }

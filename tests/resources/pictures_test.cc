@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -184,8 +185,8 @@ TEST(PicturesTest, IconHasOneSixteenColourImage) {
 }
 
 TEST(PicturesTest, DrawingProgramWritesTheCommittedFiles) {
-  const std::filesystem::path out =
-      std::filesystem::temp_directory_path() / ("kovessa-pictures-" + std::to_string(std::random_device{}()));
+  const kovessa::testing::UniqueTempFolder folder("kovessa-pictures");
+  const std::filesystem::path out = folder.path() / "drawn";
   const std::string command = std::string("\"") + KOVESSA_DRAW_PICTURES + "\" \"" + out.string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   for (const char* name : {"LOCKED.bmp", "OPEN.bmp", "COMBO.bmp", "kovessa.ico"}) {
@@ -195,7 +196,6 @@ TEST(PicturesTest, DrawingProgramWritesTheCommittedFiles) {
     ASSERT_FALSE(committed.empty());
     EXPECT_TRUE(drawn == committed) << "run draw_pictures resources/pictures to regenerate";
   }
-  std::filesystem::remove_all(out);
 }
 
 }  // namespace
