@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "container/key_check.h"
+#include "cli/background_output_writer.h"
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/file_reason_text.h"
@@ -114,9 +115,12 @@ int RunExtract(const ExtractOptions& options) {
   how.names = options.shortNames ? NameRoad::ShortNames : NameRoad::LongNames;
   how.writeRenameList = options.shortNames || options.keepList;
   ExtractionSummary summary;
-  const std::unique_ptr<DataSourceMaker> parallel =
-      MakeParallelDataSourceMaker(options.threads > 0 ? options.threads : DefaultExtractThreads());
+  const int threads = options.threads > 0 ? options.threads : DefaultExtractThreads();
+  const std::unique_ptr<DataSourceMaker> parallel = MakeParallelDataSourceMaker(threads);
+  const std::unique_ptr<OutputWriterMaker> writers = MakeBackgroundOutputWriterMaker(files, threads);
   how.dataSourceMaker = parallel.get();
+  how.decodeFromStream = parallel != nullptr;
+  how.outputWriterMaker = writers.get();
   ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);
   // The open block may now come from `blocks`, which ends with this function.
   CloseBlock(context);

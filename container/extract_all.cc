@@ -11,6 +11,7 @@
 #include "container/file_streams.h"
 #include "container/lzss_decoder.h"
 #include "container/plain_file_name.h"
+#include "container/stored_file_source.h"
 #include "longnames/name_set.h"
 #include "longnames/path_join.h"
 #include "longnames/rename_list.h"
@@ -219,7 +220,8 @@ FileStatus Extraction::WriteFile(const StoredFileEntry& file, const char* path, 
   char temporary[PATH_BUFFER_SIZE];
   std::unique_ptr<File> output = files_.CreateTemporary(directory_, temporary, sizeof temporary);
   std::unique_ptr<File> scratch;
-  if (output != nullptr && work_->header.compressed) {
+  const bool decodeFromStream = work_->header.compressed && options_.decodeFromStream;
+  if (output != nullptr && work_->header.compressed && !decodeFromStream) {
     scratch = files_.CreateScratch(directory_);
     if (scratch == nullptr) {
       reason = ReasonOfCreateError(files_.LastError());
@@ -242,6 +244,47 @@ FileStatus Extraction::WriteFile(const StoredFileEntry& file, const char* path, 
     reason = why;
     return status;
   };
+  auto commit = [&] {
+    output.reset();
+    if (!files_.Commit(temporary, path)) {
+      return giveUp(FileStatus::PassedOver, ReasonOfCreateError(files_.LastError()));
+    }
+    target.reserved = false;
+    return FileStatus::Written;
+  };
+
+  if (decodeFromStream) {
+    // The same checks in the same order as through the scratch file: the stream first (the
+    // whole stored file is read even when the decoder stops early), then the writes, then
+    // whether the data was whole.
+    StoredFileSource input(*data_, file.size, file.fill);
+    int complete = 0;
+    int closed = 0;
+    FileError closeError = FileError::None;
+    if (options_.outputWriterMaker != nullptr) {
+      const std::unique_ptr<OutputWriter> decoded = options_.outputWriterMaker->Make(*output);
+      complete = LzssDecode(input, *decoded, work_->window);
+      closed = decoded->Close(closeError);
+    } else {
+      FileWriter decoded(*output);
+      complete = LzssDecode(input, decoded, work_->window);
+      closed = decoded.Close();
+      closeError = files_.LastError();
+    }
+    const StreamStatus status = input.Finish();
+    if (status != StreamStatus::Ok) {
+      streamStatus_ = status;
+      streamFailed_ = true;
+      return giveUp(FileStatus::Damaged, FileReason::StreamEnded);
+    }
+    if (!closed) {
+      return giveUp(FileStatus::PassedOver, ReasonOfWriteError(closeError));
+    }
+    if (!complete) {
+      return giveUp(FileStatus::Damaged, FileReason::DamagedData);
+    }
+    return commit();
+  }
 
   FileError writeError = FileError::None;
   bool streamGood = true;
@@ -273,12 +316,7 @@ FileStatus Extraction::WriteFile(const StoredFileEntry& file, const char* path, 
     }
     scratch.reset();
   }
-  output.reset();
-  if (!files_.Commit(temporary, path)) {
-    return giveUp(FileStatus::PassedOver, ReasonOfCreateError(files_.LastError()));
-  }
-  target.reserved = false;
-  return FileStatus::Written;
+  return commit();
 }
 
 void Extraction::Record(int index, FileStatus status, FileReason reason, const char* name) {

@@ -4,7 +4,8 @@
 // is reduced to a plain file name. Data is deciphered 256 bytes at a time and written under a
 // temporary name in the target directory; only a whole, valid file is put in place, so a
 // declined, damaged or failed file never touches what lies at its name. A compressed
-// container's files pass through a scratch file that has no name on disk. Nothing is opened
+// container's files pass through a scratch file that has no name on disk, or are decoded
+// straight from the stream when the options say so. Nothing is opened
 // through a link, nor as a FIFO or device: such names are passed over.
 //
 // One failure costs only its own file: the extraction goes on with the next one (only a stream
@@ -16,6 +17,7 @@
 
 #include "container/container_context.h"
 #include "container/data_source.h"
+#include "container/output_writer.h"
 #include "seams/block_source.h"
 #include "seams/file_system.h"
 #include "seams/user_seam.h"
@@ -42,6 +44,12 @@ struct ExtractionOptions {
   // Supplies the deciphered data stream (see data_source.h); when null it is read and
   // deciphered piece by piece on this thread.
   DataSourceMaker* dataSourceMaker = nullptr;
+  // A compressed container's files are decoded straight from the data stream as it comes
+  // (which suits a source that deciphers ahead) rather than through a scratch file.
+  bool decodeFromStream = false;
+  // On that road, supplies the writers of the decoded data (see output_writer.h); when null the
+  // decoded data is written on this thread.
+  OutputWriterMaker* outputWriterMaker = nullptr;
 };
 
 // What became of one stored file.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/background_output_writer.h"
 #include "cli/parallel_data_source.h"
 #include "container/extract_all.h"
 #include "container/key_check.h"
@@ -43,7 +44,8 @@ struct Outcome {
   std::vector<std::string> reports;
 };
 
-Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std::uint8_t>>& blocks, int threads) {
+Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std::uint8_t>>& blocks, int threads,
+                std::size_t fileSizeLimit = 0) {
   MemoryBlockSource source;
   source.SetBlocks(blocks);
   ContainerContext context;
@@ -51,6 +53,7 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   RecordingExtractionUser user;
   files.AddDirectory("O:\\out");
   files.AddDirectory("O:\\work");
+  if (fileSizeLimit != 0) files.LimitFileSize(fileSizeLimit);
   EXPECT_EQ(files.SetCurrentDirectory("O:\\work"), 1);
   EXPECT_EQ(OpenBlock(context, source, "BLOCK0", BLOCK_TYPE), 1);
   char padded[KEY_BUFFER_SIZE] = {};
@@ -62,6 +65,9 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   Outcome outcome;
   ExtractionOptions how;
   how.dataSourceMaker = maker.get();
+  how.decodeFromStream = maker != nullptr;
+  const std::unique_ptr<OutputWriterMaker> writers = cli::MakeBackgroundOutputWriterMaker(files, threads);
+  how.outputWriterMaker = writers.get();
   outcome.result = ExtractAll(context, source, files, user, "O:\\out", &outcome.summary, how);
   CloseBlock(context);
   EXPECT_EQ(files.OpenFileCount(), 0);
@@ -80,6 +86,11 @@ void ExpectSame(const Outcome& plain, const Outcome& parallel, const std::string
   EXPECT_EQ(parallel.files, plain.files) << what;
   EXPECT_TRUE(parallel.contents == plain.contents) << what;
   EXPECT_EQ(parallel.reports, plain.reports) << what;
+  ASSERT_EQ(parallel.summary.files.size(), plain.summary.files.size()) << what;
+  for (std::size_t i = 0; i < plain.summary.files.size(); ++i) {
+    EXPECT_EQ(parallel.summary.files[i].status, plain.summary.files[i].status) << what << ", file " << i;
+    EXPECT_EQ(parallel.summary.files[i].reason, plain.summary.files[i].reason) << what << ", file " << i;
+  }
 }
 
 TEST(ParallelExtractionTest, SameFilesAndFailuresForEveryThreadCount) {
@@ -121,6 +132,46 @@ TEST(ParallelExtractionTest, SameFilesAndFailuresForEveryThreadCount) {
       const Outcome plain = Extract(recipe, blocks, 1);
       EXPECT_EQ(plain.result, damage.block == intact.size() ? 1 : 0) << what;
       for (int threads : {2, 7}) ExpectSame(plain, Extract(recipe, blocks, threads), what + ", -j " + std::to_string(threads));
+    }
+  }
+}
+
+TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
+  // Many files decoded straight from the stream and written on another thread: several within
+  // one ring piece, some larger than the writer's runs; among them a stream with no end item, a
+  // stream whose end item comes before its stored bytes end, and an empty stored stream.
+  ContainerRecipe recipe;
+  recipe.key = "Key";
+  recipe.flags = COMPRESSED_FLAG;
+  for (int i = 0; i < 40; ++i) {
+    const std::size_t size = i % 5 == 0 ? 700000 + static_cast<std::size_t>(i) * 13 : 3000 + static_cast<std::size_t>(i) * 101;
+    recipe.files.push_back({"text" + std::to_string(i) + ".txt", Text(size, 100 + static_cast<unsigned>(i))});
+  }
+  // A literal 'A' and nothing more; a literal, the end item, then bytes nobody reads; nothing.
+  recipe.files[7] = {"no-end.txt", {0xA0, 0x80}, true};
+  recipe.files[12] = {"early-end.txt", {0xA0, 0x80, 0x00, 0x00, 0x55, 0x55, 0x55}, true};
+  recipe.files[21] = {"empty.txt", {}, true};
+  const auto intact = CutIntoBlocks(WriteContainerStream(recipe));
+  struct Case {
+    const char* what;
+    std::size_t cutAt;  // blocks kept (all when past the end)
+    std::size_t fileSizeLimit;
+  };
+  const Case cases[] = {
+      {"intact", intact.size(), 0},
+      {"cut in the middle", intact.size() / 2, 0},
+      {"files over a size limit", intact.size(), 600000},
+  };
+  for (const Case& c : cases) {
+    auto blocks = intact;
+    if (c.cutAt < blocks.size()) blocks.resize(c.cutAt);
+    const Outcome plain = Extract(recipe, blocks, 1, c.fileSizeLimit);
+    EXPECT_EQ(plain.result, 0) << c.what;  // the damaged files fail on every road
+    EXPECT_EQ(plain.summary.files[7].reason, FileReason::DamagedData) << c.what;
+    EXPECT_EQ(plain.summary.files[12].status, FileStatus::Written) << c.what;
+    if (c.fileSizeLimit != 0) EXPECT_EQ(plain.summary.files[0].reason, FileReason::SizeLimit) << c.what;
+    for (int threads : {2, 7}) {
+      ExpectSame(plain, Extract(recipe, blocks, threads, c.fileSizeLimit), std::string(c.what) + ", -j " + std::to_string(threads));
     }
   }
 }

@@ -1,0 +1,50 @@
+#include "container/stored_file_source.h"
+
+#include <algorithm>
+
+namespace kovessa {
+
+StoredFileSource::StoredFileSource(DataSource& data, std::uint64_t size, std::uint32_t fill)
+    : data_(data), storedLeft_(size + fill), fileLeft_(size), buffer_(STORED_FILE_BUFFER_SIZE) {}
+
+StoredFileSource::~StoredFileSource() {
+  // The buffer held deciphered data; through a volatile pointer, so the stores survive
+  // although the memory is freed next.
+  volatile std::uint8_t* bytes = buffer_.data();
+  for (std::size_t i = 0; i < buffer_.size(); ++i) bytes[i] = 0;
+}
+
+// Takes the next run of stored bytes (whole cipher blocks) into the buffer. Returns 0 at the
+// end of the stored bytes or when the stream failed.
+int StoredFileSource::Refill() {
+  if (storedLeft_ == 0 || status_ != StreamStatus::Ok) return 0;
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(storedLeft_, buffer_.size()));
+  status_ = data_.Read(buffer_.data(), length);
+  if (status_ != StreamStatus::Ok) return 0;
+  storedLeft_ -= length;
+  const std::size_t fileBytes = static_cast<std::size_t>(std::min<std::uint64_t>(fileLeft_, length));
+  fileLeft_ -= fileBytes;
+  next_ = 0;
+  end_ = fileBytes;
+  return 1;
+}
+
+std::size_t StoredFileSource::Read(std::uint8_t* destination, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    if (next_ == end_ && (fileLeft_ == 0 || !Refill())) break;
+    const std::size_t run = std::min(count - done, end_ - next_);
+    std::copy_n(buffer_.data() + next_, run, destination + done);
+    next_ += run;
+    done += run;
+  }
+  return done;
+}
+
+StreamStatus StoredFileSource::Finish() {
+  next_ = end_ = 0;
+  while (Refill()) next_ = end_ = 0;
+  return status_;
+}
+
+}  // namespace kovessa
