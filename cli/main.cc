@@ -76,7 +76,7 @@ int ParseAndRun(int argc, char** argv) {
                    "overwrites), yes, or no. Default: ask on a terminal, no otherwise")
       ->check(CLI::IsMember({"ask", "yes", "no"}));
   extractCommand->add_flag("--short-names", extract.shortNames,
-                           "keep the short names (8 bytes before the extension) the files are first written under");
+                           "write the files under their short names (8 bytes before the extension), with the rename list");
   extractCommand->add_flag("--keep-list", extract.keepList, "keep the rename list InFile.dat in DIR");
   extractCommand->add_option("--name-key", extract.nameKey,
                              NAME_KEY_HELP);
