@@ -5,10 +5,13 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <sstream>
+#include <string>
 
 #include "cli/exit_status.h"
 #include "cli/extract_command.h"
 #include "cli/info_command.h"
+#include "cli/printable_text.h"
 #include "cli/name_key_command.h"
 #include "cli/pack_command.h"
 #include "cli/test_command.h"
@@ -127,7 +130,12 @@ int ParseAndRun(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error);
+    // The parser's complaints quote the arguments, which may hold anything: shown line by line
+    // through the printable form.
+    std::ostringstream complaint;
+    const int status = app.exit(error, std::cout, complaint);
+    std::istringstream lines(complaint.str());
+    for (std::string line; std::getline(lines, line);) std::cerr << PrintableHost(line) << "\n";
     return status == 0 ? EXIT_ALL_WRITTEN : EXIT_UNUSABLE;
   }
   if (*infoCommand) return RunInfo(info);

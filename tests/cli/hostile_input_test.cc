@@ -117,6 +117,14 @@ TEST_F(HostileInputTest, NamesAndTitlesCannotDriveTheTerminal) {
     }
     EXPECT_EQ(Lines(first.out).size(), recipe.files.size()) << first.out;
   }
+
+  // Arguments the parser refuses are quoted in its complaint: escaped there too.
+  for (const char* arguments : {"info a 'b\x1b[31m'", "extract --overwrite '\x1b]0;owned\x07' -o out a"}) {
+    ToolRun refused = Kovessa(arguments);
+    EXPECT_EQ(refused.status, 2) << arguments;
+    EXPECT_EQ(FindControl(refused.err), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("\\x1b"), std::string::npos) << refused.err;
+  }
 }
 
 std::vector<std::uint8_t> Noise(std::size_t size, unsigned seed) {
