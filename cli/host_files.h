@@ -6,7 +6,8 @@
 namespace kovessa::cli {
 
 // Creates a new, empty file whose name is `prefix` and a unique ending, and gives its name.
-// Never opens an existing file. False when no such file could be made.
+// Never opens an existing file. False when no such file could be made. Until it is removed
+// (RemoveHostFile) or put in place (ReplaceHostFile), a signal that ends the tool removes it.
 bool CreateUniqueFile(const std::string& prefix, std::string& path);
 
 // Removes a file; false when it could not be removed.

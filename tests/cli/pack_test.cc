@@ -2,6 +2,8 @@
 // of files, compression and key lengths; refused keys, names, inputs and stubs; the output
 // written whole or not at all.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -384,6 +386,34 @@ TEST_F(PackTest, TheOutputIsNeverAnInputOrTheStubAndNoFileIsGivenTwice) {
   EXPECT_EQ(ReadAll(input), Text("alpha"));
   EXPECT_EQ(ReadAll(Path("stub-copy.exe")), ReadAll(stub_));
   EXPECT_FALSE(fs::exists(Path("out.exe")));
+}
+
+TEST_F(PackTest, ASignalLeavesNoScratchOrPartialOutputBehind) {
+  // Compressing 48 MiB takes long enough for the signal to come while the scratch files are in
+  // use; they hold the files' data and the unfinished program.
+  Inputs({{"big.bin", Noise(48 << 20, 9)}});
+  fs::create_directories(Path("out"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::freopen("/dev/null", "r", stdin);
+    std::freopen("/dev/null", "w", stdout);
+    ::execl(KOVESSA_TOOL, KOVESSA_TOOL, "pack", "-q", "-k", "correct horse", "--stub", stub_.c_str(), "-o",
+            Path("out/c.exe").c_str(), Path("in/big.bin").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool scratch = false;
+  for (int i = 0; i < 20000 && !scratch; ++i) {
+    for (const auto& entry : fs::directory_iterator(Path("out"))) scratch |= entry.path().string().find(".lzss") != std::string::npos;
+    if (!scratch) ::usleep(500);
+  }
+  EXPECT_TRUE(scratch);
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  ExpectNoLeftovers(Path("out"), 0);
 }
 
 TEST_F(PackTest, PackedOutputCanBePackedAgainWithoutGrowing) {
