@@ -448,27 +448,17 @@ TEST_F(CliTest, SignalsLeaveNoDecipheredDataBehind) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     const fs::path out = Path("out" + std::to_string(signal));
     fs::create_directories(out);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::freopen("/dev/null", "r", stdin);
-      std::freopen("/dev/null", "w", stdout);
-      ::execl(KOVESSA_TOOL, KOVESSA_TOOL, "extract", Path("c.kvs").c_str(), "-o", out.c_str(), "-k", "correct horse",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
     // Wait for the temporary file to appear, then signal.
+    const auto writing = [&] {
+      for (const auto& entry : fs::directory_iterator(out))
+        if (entry.path().filename().string().rfind("~kv", 0) == 0) return true;
+      return false;
+    };
     bool seen = false;
-    for (int i = 0; i < 20000 && !seen; ++i) {
-      for (const auto& entry : fs::directory_iterator(out)) seen |= entry.path().filename().string().rfind("~kv", 0) == 0;
-      if (!seen) ::usleep(500);
-    }
+    const int status = testing::SignalKovessaWhen({"extract", Path("c.kvs"), "-o", out, "-k", "correct horse"},
+                                                  "/dev/null", writing, signal, seen);
     EXPECT_TRUE(seen) << signal;
-    ::kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << signal;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_EQ(status, 128 + signal);
     EXPECT_TRUE(fs::is_empty(out)) << signal << ": " << (Entries(out).empty() ? "" : Entries(out)[0]);
   }
 }
@@ -480,28 +470,16 @@ TEST_F(CliTest, ARunCutShortHasListedTheFilesItLeft) {
   const fs::path out = Path("out");
   fs::create_directories(out);
   const fs::path listed = Path("listed.txt");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::freopen("/dev/null", "r", stdin);
-    std::freopen(listed.c_str(), "w", stdout);
-    ::execl(KOVESSA_TOOL, KOVESSA_TOOL, "extract", Path("c.kvs").c_str(), "-o", out.c_str(), "-k", "correct horse",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  bool writingBig = false;
-  for (int i = 0; i < 20000 && !writingBig; ++i) {
-    bool temporary = false;
-    for (const auto& entry : fs::directory_iterator(out)) temporary |= entry.path().filename().string().rfind("~kv", 0) == 0;
-    writingBig = temporary && fs::exists(out / "big.bin");
-    if (!writingBig) ::usleep(500);
-  }
-  EXPECT_TRUE(writingBig);
-  ::kill(child, SIGINT);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  const auto writingBig = [&] {
+    for (const auto& entry : fs::directory_iterator(out))
+      if (entry.path().filename().string().rfind("~kv", 0) == 0) return fs::exists(out / "big.bin");
+    return false;
+  };
+  bool seen = false;
+  const int status = testing::SignalKovessaWhen({"extract", Path("c.kvs"), "-o", out, "-k", "correct horse"}, listed,
+                                                writingBig, SIGINT, seen);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(status, 128 + SIGINT);
   EXPECT_EQ(Entries(out), std::vector<std::string>{"small.txt"});
   EXPECT_EQ(ReadAll(listed), (fs::canonical(out) / "small.txt").string() + "\n");
 }

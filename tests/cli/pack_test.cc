@@ -3,7 +3,6 @@
 // written whole or not at all.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -393,26 +392,17 @@ TEST_F(PackTest, ASignalLeavesNoScratchOrPartialOutputBehind) {
   // use; they hold the files' data and the unfinished program.
   Inputs({{"big.bin", Noise(48 << 20, 9)}});
   fs::create_directories(Path("out"));
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::freopen("/dev/null", "r", stdin);
-    std::freopen("/dev/null", "w", stdout);
-    ::execl(KOVESSA_TOOL, KOVESSA_TOOL, "pack", "-q", "-k", "correct horse", "--stub", stub_.c_str(), "-o",
-            Path("out/c.exe").c_str(), Path("in/big.bin").c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  bool scratch = false;
-  for (int i = 0; i < 20000 && !scratch; ++i) {
-    for (const auto& entry : fs::directory_iterator(Path("out"))) scratch |= entry.path().string().find(".lzss") != std::string::npos;
-    if (!scratch) ::usleep(500);
-  }
-  EXPECT_TRUE(scratch);
-  ::kill(child, SIGINT);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  const auto compressing = [&] {
+    for (const auto& entry : fs::directory_iterator(Path("out")))
+      if (entry.path().string().find(".lzss") != std::string::npos) return true;
+    return false;
+  };
+  bool seen = false;
+  const int status = testing::SignalKovessaWhen({"pack", "-q", "-k", "correct horse", "--stub", stub_, "-o",
+                                                 Path("out/c.exe"), Path("in/big.bin")},
+                                                "/dev/null", compressing, SIGINT, seen);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(status, 128 + SIGINT);
   ExpectNoLeftovers(Path("out"), 0);
 }
 

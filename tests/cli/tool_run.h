@@ -1,13 +1,17 @@
 // Running the built `kovessa` tool from a test, as a user runs it from a shell.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace kovessa::testing {
 
@@ -48,6 +52,35 @@ inline ToolRun RunKovessa(const std::filesystem::path& scratch, const std::strin
   run.out = contents(out);
   run.err = contents(err);
   return run;
+}
+
+// Starts the tool with `arguments` (no shell), standard input from /dev/null and standard output
+// into `out`; once `ready()` holds (looked at every half millisecond, for at most 10 seconds),
+// sends it `signal` and waits for it. `readyInTime` tells whether `ready()` held before the
+// signal. Returns the exit status, or -1 when the tool did not exit normally.
+template <typename Ready>
+int SignalKovessaWhen(const std::vector<std::string>& arguments, const std::filesystem::path& out, Ready ready,
+                      int signal, bool& readyInTime) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    std::freopen("/dev/null", "r", stdin);
+    std::freopen(out.c_str(), "w", stdout);
+    std::vector<char*> argv{const_cast<char*>(KOVESSA_TOOL)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KOVESSA_TOOL, argv.data());
+    ::_exit(127);
+  }
+  readyInTime = false;
+  for (int i = 0; i < 20000 && !readyInTime; ++i) {
+    readyInTime = ready();
+    if (!readyInTime) ::usleep(500);
+  }
+  ::kill(child, signal);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace kovessa::testing
