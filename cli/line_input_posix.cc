@@ -1,9 +1,8 @@
 // Line input on POSIX: read(2) a byte at a time, poll(2) for the bounded wait on a FIFO, and
-// termios to read a key from a terminal without echo.
+// EchoOff to read a key from a terminal without echo.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <chrono>
 #include <iostream>
 
+#include "cli/echo_off_posix.h"
 #include "cli/line_input.h"
 #include "cli/printable_text.h"
 
@@ -60,28 +60,6 @@ LineStatus ReadLineFrom(int fd, std::string& line, const Clock::time_point* dead
   if (line.size() > MAX_INPUT_LINE) return LineStatus::TooLong;
   return any ? LineStatus::Line : LineStatus::End;
 }
-
-// Turns echo off on a terminal for as long as it lives.
-class EchoOff {
- public:
-  explicit EchoOff(int fd) : fd_(fd), terminal_(::tcgetattr(fd, &saved_) == 0) {
-    if (!terminal_) return;
-    termios quiet = saved_;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    quiet.c_lflag |= ECHONL;
-    ::tcsetattr(fd_, TCSAFLUSH, &quiet);
-  }
-  ~EchoOff() {
-    if (terminal_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
-  }
-  EchoOff(const EchoOff&) = delete;
-  EchoOff& operator=(const EchoOff&) = delete;
-
- private:
-  int fd_;
-  termios saved_{};
-  bool terminal_;
-};
 
 }  // namespace
 

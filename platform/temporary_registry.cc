@@ -29,8 +29,20 @@ void FillCleanupSet(sigset_t& set) {
   for (int signal : CLEANUP_SIGNALS) sigaddset(&set, signal);
 }
 
+// The terminal settings a prompt changed, while it waits for the user.
+volatile sig_atomic_t terminalNoted = 0;
+int terminalFd = -1;
+termios terminalSettings;
+
 extern "C" void CleanUpAndExit(int signal) {
   RemoveRegisteredTemporaries();
+  if (terminalNoted) {
+    tcsetattr(terminalFd, TCSANOW, &terminalSettings);
+    // The prompt's line was not ended by the user: end it, so that the shell's prompt starts
+    // on a line of its own.
+    const ssize_t written = write(STDERR_FILENO, "\n", 1);
+    (void)written;
+  }
   _exit(128 + signal);
 }
 
@@ -65,6 +77,15 @@ void RemoveRegisteredTemporaries() {
     if (slot.used) unlink(slot.path);
   }
 }
+
+void NoteTerminalSettings(int fd, const termios& settings) {
+  CleanupSignalsHeld held;
+  terminalFd = fd;
+  terminalSettings = settings;
+  terminalNoted = 1;
+}
+
+void ForgetTerminalSettings() { terminalNoted = 0; }
 
 CleanupSignalsHeld::CleanupSignalsHeld() {
   static_assert(sizeof(sigset_t) <= sizeof saved_);

@@ -3,6 +3,8 @@
 // from the table take a lock; the handler only reads.
 #pragma once
 
+#include <termios.h>
+
 namespace kovessa {
 
 // Notes `nativePath` for removal when the process is ended. Returns 1, or 0 when the table is
@@ -28,8 +30,13 @@ class CleanupSignalsHeld {
   unsigned char saved_[128];  // the previous signal mask (a sigset_t)
 };
 
+// Notes the settings to put back on the terminal `fd` when a signal ends the process (a prompt
+// has turned echo off); ForgetTerminalSettings once the prompt has put them back itself.
+void NoteTerminalSettings(int fd, const termios& settings);
+void ForgetTerminalSettings();
+
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every noted file and end the process with status
-// 128 + the signal number; SIGXFSZ is ignored, so that passing a size limit is an ordinary write
+// 128 + the signal number, with the noted terminal settings put back; SIGXFSZ is ignored, so that passing a size limit is an ordinary write
 // failure.
 void InstallCleanupOnSignals();
 

@@ -1,7 +1,10 @@
 // The built `kovessa` tool run on real files in temporary directories: every kind of container
 // source, wrong keys, damage, existing files, names, and the rename list.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -461,6 +464,40 @@ TEST_F(CliTest, SignalsLeaveNoDecipheredDataBehind) {
     EXPECT_EQ(status, 128 + signal);
     EXPECT_TRUE(fs::is_empty(out)) << signal << ": " << (Entries(out).empty() ? "" : Entries(out)[0]);
   }
+}
+
+TEST_F(CliTest, ASignalAtTheKeyPromptGivesTheTerminalItsEchoBack) {
+  WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"a.txt", Bytes("alpha")}})));
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(KOVESSA_TOOL, KOVESSA_TOOL, "test", Path("c.kvs").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait for the prompt, with echo off.
+  std::string shown;
+  termios settings{};
+  bool prompting = false;
+  for (int i = 0; i < 20000 && !prompting; ++i) {
+    pollfd one{terminal, POLLIN, 0};
+    char buffer[256];
+    if (::poll(&one, 1, 0) > 0) {
+      const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+      if (got > 0) shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    prompting = shown.find("Key for") != std::string::npos && ::tcgetattr(terminal, &settings) == 0 &&
+                (settings.c_lflag & ECHO) == 0;
+    if (!prompting) ::usleep(500);
+  }
+  EXPECT_TRUE(prompting) << shown;
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
+  ASSERT_EQ(::tcgetattr(terminal, &settings), 0);
+  EXPECT_NE(settings.c_lflag & ECHO, 0u);
+  ::close(terminal);
 }
 
 TEST_F(CliTest, ARunCutShortHasListedTheFilesItLeft) {
