@@ -73,6 +73,22 @@ bool WriteRenameProgram(const char* path, const std::uint8_t* data, DWORD size) 
   return whole;
 }
 
+// Starts the rename program `program` with `parameters` in `directory`; the process handle, or
+// null when it could not be started.
+HANDLE StartRenameProgram(HWND window, const std::wstring& program, const std::wstring& parameters,
+                          const std::wstring& directory) {
+  SHELLEXECUTEINFOW execute = {};
+  execute.cbSize = sizeof execute;
+  execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  execute.hwnd = window;
+  execute.lpVerb = L"open";
+  execute.lpFile = program.c_str();
+  execute.lpParameters = parameters.c_str();
+  execute.lpDirectory = directory.c_str();
+  execute.nShow = SW_SHOWNORMAL;
+  return ShellExecuteExW(&execute) ? execute.hProcess : nullptr;
+}
+
 }  // namespace
 
 int IsWin32Host() {
@@ -138,19 +154,10 @@ void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory
   mainWindow.renameTag = RenameReportTag(reinterpret_cast<const std::uint16_t*>(wideDirectory.c_str()),
                                          wideDirectory.size());
   mainWindow.renamePending = 1;
-  SHELLEXECUTEINFOW execute = {};
-  execute.cbSize = sizeof execute;
-  execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-  execute.hwnd = window;
-  execute.lpVerb = L"open";
-  execute.lpFile = program.c_str();
-  execute.lpParameters = wideDirectory.c_str();
-  execute.lpDirectory = wideDirectory.c_str();
-  execute.nShow = SW_SHOWNORMAL;
-  if (ShellExecuteExW(&execute)) {
+  if (HANDLE process = StartRenameProgram(window, program, wideDirectory, wideDirectory)) {
     mainWindow.renameProgramStarted = 1;
     EndRenameProcess(false);
-    mainWindow.renameProcess = execute.hProcess;
+    mainWindow.renameProcess = process;
   } else {
     mainWindow.renamePending = 0;
   }
@@ -176,25 +183,11 @@ void DeleteWrittenFiles(HWND window) {
     std::wstring wideProgram;
     std::wstring wideDirectory;
     HANDLE process = nullptr;
-    bool started = false;
     if (mainWindow.renameProgramStarted && JoinPath(program, directory, RENAME_PROGRAM_NAME) &&
         fileSystem.ToWidePath(program, wideProgram) && fileSystem.ToWidePath(directory, wideDirectory)) {
-      const std::wstring parameters = wideDirectory + L" -d";
-      SHELLEXECUTEINFOW execute = {};
-      execute.cbSize = sizeof execute;
-      execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-      execute.hwnd = window;
-      execute.lpVerb = L"open";
-      execute.lpFile = wideProgram.c_str();
-      execute.lpParameters = parameters.c_str();
-      execute.lpDirectory = wideDirectory.c_str();
-      execute.nShow = SW_SHOWNORMAL;
-      if (ShellExecuteExW(&execute)) {
-        started = true;
-        process = execute.hProcess;
-      }
+      process = StartRenameProgram(window, wideProgram, wideDirectory + L" -d", wideDirectory);
     }
-    if (!started) {
+    if (process == nullptr) {
       // No rename program to do it (it could not be written or started): the window wipes
       // the files of its rename list itself, so Yes always wipes what was written. Without a
       // list of its own (the user kept an older one) the files are those of the file list.
@@ -206,10 +199,8 @@ void DeleteWrittenFiles(HWND window) {
       return;
     }
     PumpingWait(static_cast<short>(FIXED_DELETE_WAIT));
-    if (process != nullptr) {
-      PumpUntilProcessEnds(process, DELETE_MODE_WAIT_LIMIT);
-      CloseHandle(process);
-    }
+    PumpUntilProcessEnds(process, DELETE_MODE_WAIT_LIMIT);
+    CloseHandle(process);
     return;
   }
   WipeListEntries();
