@@ -6,8 +6,13 @@
 // behind: no temporary file, no reservation, no open file.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -23,6 +28,8 @@
 #include "platform/recording_user.h"
 #include "platform/test_file_system.h"
 #include "tests/cli/serialized_file_system.h"
+#include "tests/cli/tool_run.h"
+#include "tests/unique_temp_folder.h"
 
 namespace kovessa {
 namespace {
@@ -269,6 +276,85 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       ExpectSame(plain, Extract(recipe, blocks, threads, c.setting), std::string(c.what) + ", -j " + std::to_string(threads));
     }
   }
+}
+
+// An LZSS stream that decodes to `copies` * 17 + 1 bytes: a literal, then copies of 17 bytes.
+std::vector<std::uint8_t> RepeatingStream(std::size_t copies, std::uint8_t literal) {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t pending = 0;
+  int bits = 0;
+  auto put = [&](std::uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      pending = (pending << 1) | ((value >> i) & 1);
+      if (++bits == 8) {
+        bytes.push_back(static_cast<std::uint8_t>(pending));
+        pending = 0;
+        bits = 0;
+      }
+    }
+  };
+  put(1, 1);
+  put(literal, 8);
+  for (std::size_t i = 0; i < copies; ++i) {
+    put(0, 1);
+    put(1, 12);
+    put(15, 4);
+  }
+  put(0, 13);
+  if (bits > 0) put(0, 8 - bits);
+  return bytes;
+}
+
+TEST(ParallelExtractionTest, ASignalLeavesOnlyWholeFiles) {
+  // Files decoded at once when the signal comes: the ones put in place are whole, nothing else
+  // (no temporary file, no reserved name) is left.
+  namespace fs = std::filesystem;
+  const fs::path root = testing::MakeUniqueTempFolder("kovessa-parallel");
+  ContainerRecipe recipe;
+  recipe.key = "Key";
+  recipe.flags = COMPRESSED_FLAG;
+  const std::size_t copies = (6 << 20) / 17;
+  for (int i = 0; i < 24; ++i) {
+    recipe.files.push_back({"f" + std::to_string(i) + ".txt", RepeatingStream(copies, static_cast<std::uint8_t>('a' + i)), true});
+  }
+  const std::vector<std::uint8_t> stream = WriteContainerStream(recipe);
+  std::ofstream(root / "c.kvs", std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
+                                                        static_cast<std::streamsize>(stream.size()));
+  for (int signal : {SIGINT, SIGTERM}) {
+    const fs::path out = root / ("out" + std::to_string(signal));
+    fs::create_directories(out);
+    const auto midway = [&] {
+      bool placed = false;
+      bool writing = false;
+      for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        writing = writing || name.rfind("~kv", 0) == 0;
+        placed = placed || (name == "f0.txt" && fs::file_size(entry.path()) == copies * 17 + 1);
+      }
+      return placed && writing;
+    };
+    bool seen = false;
+    const int status = testing::SignalKovessaWhen({"extract", (root / "c.kvs").string(), "-o", out.string(), "-k", "Key", "-j", "4"},
+                                                  "/dev/null", midway, signal, seen);
+    EXPECT_TRUE(seen) << signal;
+    EXPECT_EQ(status, 128 + signal);
+    int whole = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("f", 0) != 0) {
+        ADD_FAILURE() << "left behind: " << name;
+        continue;
+      }
+      const int index = std::stoi(name.substr(1));
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes, std::string(copies * 17 + 1, static_cast<char>('a' + index))) << name;
+      ++whole;
+    }
+    EXPECT_GT(whole, 0) << signal;
+    EXPECT_LT(whole, 24) << signal;
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace
