@@ -39,11 +39,14 @@ struct ListEntry {
   std::uint8_t state;
 };
 
-// Where a file is to go, once its name is settled. Stopped: the data stream was found broken
-// before an earlier file's end while this one waited to be asked about.
+// Where a file is to go, once its name is settled.
 struct Target {
-  enum class Kind { Ready, Declined, PassedOver, NameUnusable, Stopped } kind = Kind::PassedOver;
+  enum class Kind { Ready, Declined, PassedOver, NameUnusable } kind = Kind::PassedOver;
   bool reserved = false;  // an empty file of ours holds the name
+  // On the road of jobs: a file lies at the name, and the user is asked about it once every
+  // earlier file is done and reported, as the files come one after the other; till then the
+  // file is made as if the answer were yes.
+  bool askLater = false;
   FileReason reason = FileReason::None;
 };
 
@@ -130,7 +133,7 @@ class Extraction {
   // The road of jobs: each file's data is read, and written when it is to be, by a job; the
   // results are taken in stored order.
   PendingFile& StartJob(int index, FileWork work);
-  void PassOverByJob(int index, FileStatus status, FileReason reason);
+  void PassOverByJob(int index, FileStatus status, FileReason reason, const Target& target = Target{});
   void WriteByJob(int index, const std::string& name, Target& target, FileStatus onSuccess, FileReason why);
   void TakeOldest();
   void TakeAll() {
@@ -206,15 +209,10 @@ Target Extraction::Prepare(const char* path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     switch (files_.Inspect(path)) {
       case EntryKind::File:
-        if (!pending_.empty()) {
-          // The question comes after every earlier file is done and reported, as it does
-          // when the files are written one after the other.
-          const bool failedBefore = streamFailed_;
-          TakeAll();
-          if (streamFailed_ && !failedBefore) {
-            target.kind = Target::Kind::Stopped;
-            return target;
-          }
+        if (jobs_ != nullptr) {
+          target.kind = Target::Kind::Ready;
+          target.askLater = true;
+          return target;
         }
         target.kind = user_.ConfirmOverwrite(path) ? Target::Kind::Ready : Target::Kind::Declined;
         return target;
@@ -446,10 +444,6 @@ void Extraction::ExtractFile(int index) {
       shortBecause = FileReason::PathTooLong;
     } else {
       target = Prepare(work_->target);
-      if (target.kind == Target::Kind::Stopped) {
-        Record(index, FileStatus::PassedOver, FileReason::StreamEnded);
-        return;
-      }
       if (target.kind == Target::Kind::NameUnusable) {
         shortBecause = target.reason;
       } else {
@@ -483,10 +477,6 @@ void Extraction::ExtractFile(int index) {
       target.reserved = true;
     } else {
       target = Prepare(work_->target);
-      if (target.kind == Target::Kind::Stopped) {
-        Record(index, FileStatus::PassedOver, FileReason::StreamEnded);
-        return;
-      }
     }
   }
   given_.Add(name);
@@ -543,10 +533,12 @@ PendingFile& Extraction::StartJob(int index, FileWork work) {
   return *pending_.back();
 }
 
-void Extraction::PassOverByJob(int index, FileStatus status, FileReason reason) {
+void Extraction::PassOverByJob(int index, FileStatus status, FileReason reason, const Target& target) {
   PendingFile& pending = StartJob(index, FileWork::ReadThrough);
   pending.status = status;
   pending.reason = reason;
+  pending.path = work_->target;
+  pending.target = target;
   StoredFileJob* job = &pending.job;
   jobs_->Start([this, job] { RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, *job); });
 }
@@ -557,7 +549,8 @@ void Extraction::WriteByJob(int index, const std::string& name, Target& target, 
   if (output == nullptr) {
     const FileReason reason = ReasonOfCreateError(files_.LastError());
     Release(work_->target, target);
-    PassOverByJob(index, FileStatus::PassedOver, reason);
+    target.reserved = false;
+    PassOverByJob(index, FileStatus::PassedOver, reason, target);
     return;
   }
   PendingFile& pending = StartJob(index, FileWork::Write);
@@ -573,9 +566,10 @@ void Extraction::WriteByJob(int index, const std::string& name, Target& target, 
   jobs_->Start([this, job] { RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, *job); });
 }
 
-// The same checks in the same order as on the road of one stream: the stream first, then the
-// writes, then whether the data was whole. Once the stream has failed, the files after the one
-// it failed in are dropped as if never reached.
+// The same questions, checks and reports in the same order as on the road of one stream: the
+// question about an existing file, the stream, then the writes, then whether the data was
+// whole. Once the stream has failed, the files after the one it failed in are dropped as if
+// never reached.
 void Extraction::TakeOldest() {
   jobs_->WaitOldest();
   const std::unique_ptr<PendingFile> pending = std::move(pending_.front());
@@ -593,10 +587,15 @@ void Extraction::TakeOldest() {
     giveUp(FileStatus::PassedOver, FileReason::StreamEnded);
     return;
   }
+  const bool declined = pending->target.askLater && !user_.ConfirmOverwrite(pending->path.c_str());
   if (job.stream != StreamStatus::Ok) {
     streamStatus_ = job.stream;
     streamFailed_ = true;
     giveUp(FileStatus::Damaged, FileReason::StreamEnded);
+    return;
+  }
+  if (declined) {
+    giveUp(FileStatus::Declined, FileReason::None);
     return;
   }
   if (job.work != FileWork::Write) {

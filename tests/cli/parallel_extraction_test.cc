@@ -251,7 +251,7 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
   ASSERT_GT(broken, 3u);
   ASSERT_LT(broken + 1, recipe.files.size());
   // Files that exist already are asked about in stored order, each after every earlier file is
-  // reported; none is asked about once the stream broke off before it.
+  // reported, the one the stream breaks off in too; none is asked about after the break.
   const Case cases[] = {
       {"intact", intact.size(), {}},
       {"cut in the middle", intact.size() / 2, {}},
@@ -259,7 +259,7 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       {"existing files asked about", intact.size(),
        {.existing = {"text3.txt", "text11.txt", "text30.txt", "text31.txt"}, .answers = {1, 0, 1, 0}}},
       {"existing files after the break", intact.size() / 2,
-       {.existing = {"text3.txt", recipe.files[broken + 1].name}, .answers = {1, 1}}},
+       {.existing = {"text3.txt", recipe.files[broken].name, recipe.files[broken + 1].name}, .answers = {1, 0, 1}}},
   };
   for (const Case& c : cases) {
     auto blocks = intact;
