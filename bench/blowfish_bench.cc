@@ -26,7 +26,7 @@ std::vector<std::uint8_t> RandomData() {
   return data;
 }
 
-// The way extraction calls it: in place, one 256-byte chunk after the other.
+// The way the one-thread extraction calls it: in place, one 256-byte chunk after the other.
 void BM_BlowfishDecryptBufferChunks256(benchmark::State& state) {
   kovessa::BlowfishContext context;
   kovessa::BlowfishSetKey(context, KEY, sizeof KEY);
@@ -40,6 +40,23 @@ void BM_BlowfishDecryptBufferChunks256(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DATA_SIZE));
 }
 BENCHMARK(BM_BlowfishDecryptBufferChunks256);
+
+// The way the parallel extraction road calls it: in place, pieces of 256 KiB (above 64 blocks,
+// where the wide path takes over on processors that have it).
+void BM_BlowfishDecryptBufferPieces256KiB(benchmark::State& state) {
+  constexpr std::size_t PIECE = 256u << 10;
+  kovessa::BlowfishContext context;
+  kovessa::BlowfishSetKey(context, KEY, sizeof KEY);
+  std::vector<std::uint8_t> data = RandomData();
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < DATA_SIZE; at += PIECE) {
+      kovessa::DecryptBuffer(context, data.data() + at, data.data() + at, PIECE);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DATA_SIZE));
+}
+BENCHMARK(BM_BlowfishDecryptBufferPieces256KiB);
 
 void BM_BlowfishDecryptBufferLarge(benchmark::State& state) {
   kovessa::BlowfishContext context;

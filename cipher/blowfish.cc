@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "cipher/blowfish_wide.h"
+
 namespace kovessa {
 
 namespace {
@@ -141,25 +143,39 @@ inline void DecryptFourBlocks(const std::uint32_t* p, const std::uint32_t* s,
 
 #undef KOVESSA_BF_ROUND4
 
-void WipeWords(std::uint32_t* words, int count) {
+template <typename Word>
+void WipeWords(Word* words, std::size_t count) {
   if (words == nullptr) {
     return;
   }
   // Through a volatile pointer, so the stores survive although the memory is freed next.
-  volatile std::uint32_t* target = words;
-  for (int i = 0; i < count; ++i) {
+  volatile Word* target = words;
+  for (std::size_t i = 0; i < count; ++i) {
     target[i] = 0;
   }
+}
+
+constexpr std::size_t WIDE_BOXES_ALLOCATION = BLOWFISH_BYTE_PLANE_BYTES + 64;
+
+// The wide path loads its tables 64 bytes at a time from 64-byte boundaries.
+std::uint8_t* AlignedWideBoxes(const BlowfishContext& context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(context.wideBoxes.get());
+  return context.wideBoxes.get() + ((64 - address % 64) % 64);
 }
 
 }  // namespace
 
 BlowfishContext::BlowfishContext()
-    : pArray(new std::uint32_t[BLOWFISH_P_WORDS]()), sBoxes(new std::uint32_t[BLOWFISH_S_WORDS]()) {}
+    : pArray(new std::uint32_t[BLOWFISH_P_WORDS]()),
+      sBoxes(new std::uint32_t[BLOWFISH_S_WORDS]()),
+      wideBoxes(BlowfishWidePathAvailable() ? new std::uint8_t[WIDE_BOXES_ALLOCATION]() : nullptr) {}
 
-BlowfishContext::~BlowfishContext() {
-  WipeWords(pArray.get(), BLOWFISH_P_WORDS);
-  WipeWords(sBoxes.get(), BLOWFISH_S_WORDS);
+BlowfishContext::~BlowfishContext() { BlowfishWipe(*this); }
+
+void BlowfishWipe(BlowfishContext& context) {
+  WipeWords(context.pArray.get(), BLOWFISH_P_WORDS);
+  WipeWords(context.sBoxes.get(), BLOWFISH_S_WORDS);
+  WipeWords(context.wideBoxes.get(), WIDE_BOXES_ALLOCATION);
 }
 
 void BlowfishEncryptBlock(const BlowfishContext& context, std::uint32_t& left,
@@ -204,6 +220,9 @@ void BlowfishSetKey(BlowfishContext& context, const std::uint8_t* key, std::uint
     s[i] = left;
     s[i + 1] = right;
   }
+  if (context.wideBoxes != nullptr) {
+    BuildBlowfishBytePlanes(s, AlignedWideBoxes(context));
+  }
 }
 
 void DecryptBuffer(const BlowfishContext& context, const std::uint8_t* source,
@@ -213,6 +232,13 @@ void DecryptBuffer(const BlowfishContext& context, const std::uint8_t* source,
   const std::uint32_t* p = context.pArray.get();
   const std::uint32_t* s = context.sBoxes.get();
   std::size_t blocks = count / 8 + (count % 8 != 0 ? 1 : 0);
+  if (context.wideBoxes != nullptr && blocks >= BLOWFISH_WIDE_BLOCKS) {
+    const std::size_t groups = blocks / BLOWFISH_WIDE_BLOCKS;
+    DecryptBlocksWide(p, AlignedWideBoxes(context), source, destination, groups);
+    source += groups * BLOWFISH_WIDE_BLOCKS * 8;
+    destination += groups * BLOWFISH_WIDE_BLOCKS * 8;
+    blocks -= groups * BLOWFISH_WIDE_BLOCKS;
+  }
   for (; blocks >= 4; blocks -= 4) {
     DecryptFourBlocks(p, s, source, destination);
     source += 32;

@@ -21,9 +21,13 @@ extern const std::uint32_t BLOWFISH_INITIAL_WORDS[BLOWFISH_INITIAL_WORD_COUNT];
 
 // Cipher state: two separately allocated arrays, allocated on construction. Their contents are
 // undefined until the first BlowfishSetKey. The destructor wipes both before freeing them.
+// Where the processor has the wide decryption path, a third array holds the boxes rearranged
+// for it (see cipher/blowfish_wide.h), built by BlowfishSetKey and wiped with the others; so
+// DecryptBuffer deciphers with the boxes as BlowfishSetKey left them.
 struct BlowfishContext {
   std::unique_ptr<std::uint32_t[]> pArray;  // P[0..17]
   std::unique_ptr<std::uint32_t[]> sBoxes;  // S0 = [0..255], S1 = [256..511], S2, S3
+  std::unique_ptr<std::uint8_t[]> wideBoxes;  // null without the wide path; 64 bytes of slack
 
   BlowfishContext();
   ~BlowfishContext();
@@ -33,6 +37,9 @@ struct BlowfishContext {
 
 void BlowfishEncryptBlock(const BlowfishContext& context, std::uint32_t& left, std::uint32_t& right);
 void BlowfishDecryptBlock(const BlowfishContext& context, std::uint32_t& left, std::uint32_t& right);
+
+// Zeroes the whole schedule (all arrays); the context stays usable after another BlowfishSetKey.
+void BlowfishWipe(BlowfishContext& context);
 
 // Builds the schedule for `key` from the initial tables, so no earlier key leaves a trace.
 // `length` must be at least 1.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/blowfish_wide.h"
 #include "creator/ecb_encrypt.h"
 
 namespace kovessa {
@@ -304,6 +305,29 @@ TEST(BlowfishTest, CopyModeLeavesSourceUnchanged) {
   }
 }
 
+// Wiping leaves nothing of the key in any table, the wide path's included, and a new key makes
+// the context work again.
+TEST(BlowfishTest, WipeClearsEveryTable) {
+  BlowfishContext context;
+  SetKey(context, {'w', 'i', 'p', 'e', ' ', 'm', 'e'});
+  std::mt19937_64 random(TestSeed());
+  const Bytes data = RandomBytes(random, 8 * 200);
+  const Bytes expected = Decrypt(context, data);
+
+  BlowfishWipe(context);
+  const auto zero = [](const auto* words, std::size_t count) {
+    return std::all_of(words, words + count, [](auto w) { return w == 0; });
+  };
+  EXPECT_TRUE(zero(context.pArray.get(), BLOWFISH_P_WORDS));
+  EXPECT_TRUE(zero(context.sBoxes.get(), BLOWFISH_S_WORDS));
+  if (context.wideBoxes != nullptr) {
+    EXPECT_TRUE(zero(context.wideBoxes.get(), BLOWFISH_BYTE_PLANE_BYTES + 64));
+  }
+
+  SetKey(context, {'w', 'i', 'p', 'e', ' ', 'm', 'e'});
+  EXPECT_EQ(Decrypt(context, data), expected);
+}
+
 TEST(BlowfishTest, RoundUpToBlock) {
   const std::pair<std::uint32_t, std::uint32_t> cases[] = {
       {0, 0},    {1, 8},     {7, 8},     {8, 8},
@@ -316,7 +340,8 @@ TEST(BlowfishTest, RoundUpToBlock) {
 
 // nettle is an independent Blowfish; with the halves byte-swapped, its ECB must agree with ours
 // on the schedule and on every block, for random keys and buffers of many sizes (which also
-// covers the four-block path and its leftovers at every offset from the buffer start).
+// covers the four-block path, the 64-block wide path where the processor has it, runs of one
+// and two wide groups, and their leftovers at every offset from the buffer start).
 TEST(BlowfishDifferentialTest, AgreesWithNettle) {
   std::mt19937_64 random(TestSeed());
   BlowfishContext context;
