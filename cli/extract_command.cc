@@ -9,6 +9,7 @@
 #include "cli/background_output_writer.h"
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
+#include "cli/file_jobs.h"
 #include "cli/file_reason_text.h"
 #include "cli/opened_container.h"
 #include "cli/parallel_data_source.h"
@@ -121,6 +122,8 @@ int RunExtract(const ExtractOptions& options) {
   how.dataSourceMaker = parallel.get();
   how.decodeFromStream = parallel != nullptr;
   how.outputWriterMaker = writers.get();
+  const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
+  how.fileJobsMaker = fileJobs.get();
   ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);
   // The open block may now come from `blocks`, which ends with this function.
   CloseBlock(context);

@@ -58,7 +58,7 @@ int ParseAndRun(int argc, char** argv) {
   testCommand->add_flag("-q,--quiet", test.quiet, "print nothing but errors");
   testCommand
       ->add_option("-j,--jobs", test.threads,
-                   "threads that decipher the data, at most 8 (default: the cores; 1: all on one thread)")
+                   "threads that decipher and decode the data, at most 8 (default: the cores; 1: all on one thread)")
       ->check(CLI::Range(1, 1 << 16));
 
   ExtractOptions extract;
@@ -86,7 +86,7 @@ int ParseAndRun(int argc, char** argv) {
   extractCommand->add_flag("-q,--quiet", extract.quiet, "print nothing but errors");
   extractCommand
       ->add_option("-j,--jobs", extract.threads,
-                   "threads that decipher the data, at most 8 (default: the cores; 1: all on one thread)")
+                   "threads that decipher and decode the data, at most 8 (default: the cores; 1: all on one thread)")
       ->check(CLI::Range(1, 1 << 16));
 
   PackOptions pack;

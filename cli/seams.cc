@@ -9,7 +9,8 @@ BlockView ProgressBlockSource::Acquire(const char* name, const char* type) {
   std::uint32_t number = 0;
   if (ParseBlockName(name, number)) {
     const std::uint64_t done = static_cast<std::uint64_t>(number) * BLOCK_SPAN;
-    bar_.Update(done < streamBytes_ ? done : streamBytes_, streamBytes_);
+    if (done > furthest_) furthest_ = done < streamBytes_ ? done : streamBytes_;
+    bar_.Update(furthest_, streamBytes_);
   }
   return inner_.Acquire(name, type);
 }

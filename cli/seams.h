@@ -10,6 +10,7 @@ namespace kovessa::cli {
 
 // Forwards to another block source and moves a progress line as blocks are opened: opening
 // "BLOCKn" means the stream's bytes before n * BLOCK_SPAN are done, of `streamBytes` in all.
+// Where several readers open blocks, one call at a time, the line shows the furthest block.
 class ProgressBlockSource : public BlockSource {
  public:
   ProgressBlockSource(BlockSource& inner, std::uint64_t streamBytes, ProgressBar& bar)
@@ -21,6 +22,7 @@ class ProgressBlockSource : public BlockSource {
   BlockSource& inner_;
   std::uint64_t streamBytes_;
   ProgressBar& bar_;
+  std::uint64_t furthest_ = 0;
 };
 
 }  // namespace kovessa::cli

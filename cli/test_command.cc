@@ -6,6 +6,7 @@
 
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
+#include "cli/file_jobs.h"
 #include "cli/file_reason_text.h"
 #include "cli/opened_container.h"
 #include "cli/parallel_data_source.h"
@@ -26,11 +27,13 @@ int RunTest(const TestOptions& options) {
 
   std::vector<CheckedFile> files;
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
-  const std::unique_ptr<DataSourceMaker> parallel =
-      MakeParallelDataSourceMaker(options.threads > 0 ? options.threads : DefaultExtractThreads());
+  const int threads = options.threads > 0 ? options.threads : DefaultExtractThreads();
+  const std::unique_ptr<DataSourceMaker> parallel = MakeParallelDataSourceMaker(threads);
+  const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
   const VerifyStatus status =
       VerifyAll(context, *opened.detected.source, files,
-                [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); }, parallel.get());
+                [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); }, parallel.get(),
+                fileJobs.get());
   // The open block may have moved on to a later one of the same source; give it back now.
   CloseBlock(context);
   progress.Clear();

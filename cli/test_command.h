@@ -11,7 +11,7 @@ struct TestOptions {
   std::string keyFile;
   std::string nameKey;
   bool quiet = false;
-  int threads = 0;  // -j: threads that decipher; 0 for the default, 1 for no threads at all
+  int threads = 0;  // -j: threads that decipher and decode; 0 for the default, 1 for no threads at all
 };
 
 // Checks the key, then reads, deciphers and decodes every file without writing anything, and

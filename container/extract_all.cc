@@ -3,6 +3,7 @@
 #include "container/extract_all.h"
 
 #include <cstring>
+#include <deque>
 #include <memory>
 
 #include "container/block_stream.h"
@@ -11,7 +12,9 @@
 #include "container/file_streams.h"
 #include "container/lzss_decoder.h"
 #include "container/plain_file_name.h"
+#include "container/stored_file_job.h"
 #include "container/stored_file_source.h"
+#include "container/stream_range.h"
 #include "longnames/name_set.h"
 #include "longnames/path_join.h"
 #include "longnames/rename_list.h"
@@ -36,11 +39,29 @@ struct ListEntry {
   std::uint8_t state;
 };
 
-// Where a file is to go, once its name is settled.
+// Where a file is to go, once its name is settled. Stopped: the data stream was found broken
+// before an earlier file's end while this one waited to be asked about.
 struct Target {
-  enum class Kind { Ready, Declined, PassedOver, NameUnusable } kind = Kind::PassedOver;
+  enum class Kind { Ready, Declined, PassedOver, NameUnusable, Stopped } kind = Kind::PassedOver;
   bool reserved = false;  // an empty file of ours holds the name
   FileReason reason = FileReason::None;
+};
+
+// A file handed to a job, kept until its result is taken, in stored order.
+struct PendingFile {
+  int index = 0;
+  StoredFileJob job;
+  // Passed over (the job only reads its data through): what it becomes when the stream holds.
+  FileStatus status = FileStatus::PassedOver;
+  FileReason reason = FileReason::None;
+  // Written (the job writes it): where, and under which name.
+  std::unique_ptr<File> output;
+  char temporary[PATH_BUFFER_SIZE] = {};
+  std::string path;
+  std::string name;
+  Target target;
+  FileStatus onSuccess = FileStatus::Written;
+  FileReason why = FileReason::None;
 };
 
 FileReason ReasonOfWriteError(FileError error) {
@@ -101,8 +122,20 @@ class Extraction {
   // Writes the file's data to a temporary file and commits it onto `path`. Returns the status.
   FileStatus WriteFile(const StoredFileEntry& file, const char* path, Target& target, FileReason& reason);
   void ExtractFile(int index);
-  void Record(int index, FileStatus status, FileReason reason, const char* name = nullptr);
+  // The record, the report and the rename list's entry of a file written under `name`.
+  void Written(int index, const std::string& name, const char* path, FileStatus status, FileReason why);
+  void Record(int index, FileStatus status, FileReason reason, const char* name = nullptr, const char* path = nullptr);
   void WriteRenameList();
+
+  // The road of jobs: each file's data is read, and written when it is to be, by a job; the
+  // results are taken in stored order.
+  PendingFile& StartJob(int index, FileWork work);
+  void PassOverByJob(int index, FileStatus status, FileReason reason);
+  void WriteByJob(int index, const std::string& name, Target& target, FileStatus onSuccess, FileReason why);
+  void TakeOldest();
+  void TakeAll() {
+    while (!pending_.empty()) TakeOldest();
+  }
 
   ContainerContext& context_;
   BlockSource& instance_;
@@ -120,6 +153,11 @@ class Extraction {
   std::vector<bool> fallback_;           // per file: a made-up name
   NameSet given_;                        // names given to files of this extraction so far
   std::vector<ListEntry> list_;
+
+  std::unique_ptr<FileJobs> jobs_;  // null on the road of one stream read in order
+  StreamLayout layout_;
+  std::vector<std::uint64_t> offsets_;  // per file: where its stored bytes begin in the stream
+  std::deque<std::unique_ptr<PendingFile>> pending_;
 };
 
 // Reduces every stored name and gives a made-up name to those that cannot be written as they
@@ -168,6 +206,16 @@ Target Extraction::Prepare(const char* path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     switch (files_.Inspect(path)) {
       case EntryKind::File:
+        if (!pending_.empty()) {
+          // The question comes after every earlier file is done and reported, as it does
+          // when the files are written one after the other.
+          const bool failedBefore = streamFailed_;
+          TakeAll();
+          if (streamFailed_ && !failedBefore) {
+            target.kind = Target::Kind::Stopped;
+            return target;
+          }
+        }
         target.kind = user_.ConfirmOverwrite(path) ? Target::Kind::Ready : Target::Kind::Declined;
         return target;
       case EntryKind::Protected:
@@ -319,13 +367,13 @@ FileStatus Extraction::WriteFile(const StoredFileEntry& file, const char* path, 
   return commit();
 }
 
-void Extraction::Record(int index, FileStatus status, FileReason reason, const char* name) {
+void Extraction::Record(int index, FileStatus status, FileReason reason, const char* name, const char* path) {
   ExtractedFile& result = summary_.files[static_cast<std::size_t>(index)];
   result.status = status;
   result.reason = reason;
   if (name != nullptr) {
     result.name = name;
-    result.path = work_->target;
+    result.path = path;
   }
   switch (status) {
     case FileStatus::Written:
@@ -373,6 +421,10 @@ void Extraction::ExtractFile(int index) {
   FileReason why = onSuccess == FileStatus::FallbackName ? FileReason::NameNotWritable : FileReason::None;
   bool writeFailed = false;
   auto passOver = [&](FileStatus status, FileReason reason) {
+    if (jobs_ != nullptr) {
+      PassOverByJob(index, status, reason);
+      return;
+    }
     if (!PassData(file, nullptr, writeFailed)) {
       Record(index, FileStatus::Damaged, FileReason::StreamEnded);
       return;
@@ -394,6 +446,10 @@ void Extraction::ExtractFile(int index) {
       shortBecause = FileReason::PathTooLong;
     } else {
       target = Prepare(work_->target);
+      if (target.kind == Target::Kind::Stopped) {
+        Record(index, FileStatus::PassedOver, FileReason::StreamEnded);
+        return;
+      }
       if (target.kind == Target::Kind::NameUnusable) {
         shortBecause = target.reason;
       } else {
@@ -427,6 +483,10 @@ void Extraction::ExtractFile(int index) {
       target.reserved = true;
     } else {
       target = Prepare(work_->target);
+      if (target.kind == Target::Kind::Stopped) {
+        Record(index, FileStatus::PassedOver, FileReason::StreamEnded);
+        return;
+      }
     }
   }
   given_.Add(name);
@@ -439,14 +499,23 @@ void Extraction::ExtractFile(int index) {
     return;
   }
 
+  if (jobs_ != nullptr) {
+    WriteByJob(index, name, target, onSuccess, why);
+    return;
+  }
   FileReason failure = FileReason::None;
   const FileStatus status = WriteFile(file, work_->target, target, failure);
   if (status != FileStatus::Written) {
     Record(index, status, failure);
     return;
   }
-  Record(index, onSuccess, why, name.c_str());
-  user_.ReportWrittenFile(work_->target);
+  Written(index, name, work_->target, onSuccess, why);
+}
+
+void Extraction::Written(int index, const std::string& name, const char* path, FileStatus onSuccess, FileReason why) {
+  const std::string& plain = plainNames_[static_cast<std::size_t>(index)];
+  Record(index, onSuccess, why, name.c_str(), path);
+  user_.ReportWrittenFile(path);
 
   // The list records the pair and under which name the file lies now.
   if (options_.names == NameRoad::ShortNames) {
@@ -458,6 +527,99 @@ void Extraction::ExtractFile(int index) {
     const ShortNameChoice choice = ChooseShortName(files_, plain.c_str(), directory_, &avoid, CandidateProbe::LookOnly);
     list_.push_back({choice.name, plain, name == choice.name ? NAME_SAME : NAME_LONG});
   }
+}
+
+PendingFile& Extraction::StartJob(int index, FileWork work) {
+  const StoredFileEntry& file = work_->header.files[index];
+  auto pending = std::make_unique<PendingFile>();
+  pending->index = index;
+  pending->job.work = work;
+  pending->job.compressed = work_->header.compressed;
+  pending->job.offset = offsets_[static_cast<std::size_t>(index)];
+  pending->job.size = file.size;
+  pending->job.fill = file.fill;
+  pending->job.files = &files_;
+  pending_.push_back(std::move(pending));
+  return *pending_.back();
+}
+
+void Extraction::PassOverByJob(int index, FileStatus status, FileReason reason) {
+  PendingFile& pending = StartJob(index, FileWork::ReadThrough);
+  pending.status = status;
+  pending.reason = reason;
+  StoredFileJob* job = &pending.job;
+  jobs_->Start([this, job] { RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, *job); });
+}
+
+void Extraction::WriteByJob(int index, const std::string& name, Target& target, FileStatus onSuccess, FileReason why) {
+  char temporary[PATH_BUFFER_SIZE];
+  std::unique_ptr<File> output = files_.CreateTemporary(directory_, temporary, sizeof temporary);
+  if (output == nullptr) {
+    const FileReason reason = ReasonOfCreateError(files_.LastError());
+    Release(work_->target, target);
+    PassOverByJob(index, FileStatus::PassedOver, reason);
+    return;
+  }
+  PendingFile& pending = StartJob(index, FileWork::Write);
+  pending.output = std::move(output);
+  std::memcpy(pending.temporary, temporary, sizeof temporary);
+  pending.path = work_->target;
+  pending.name = name;
+  pending.target = target;
+  pending.onSuccess = onSuccess;
+  pending.why = why;
+  pending.job.output = pending.output.get();
+  StoredFileJob* job = &pending.job;
+  jobs_->Start([this, job] { RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, *job); });
+}
+
+// The same checks in the same order as on the road of one stream: the stream first, then the
+// writes, then whether the data was whole. Once the stream has failed, the files after the one
+// it failed in are dropped as if never reached.
+void Extraction::TakeOldest() {
+  jobs_->WaitOldest();
+  const std::unique_ptr<PendingFile> pending = std::move(pending_.front());
+  pending_.pop_front();
+  const StoredFileJob& job = pending->job;
+  auto giveUp = [&](FileStatus status, FileReason why) {
+    if (pending->output != nullptr) {
+      pending->output.reset();
+      files_.Discard(pending->temporary);
+    }
+    Release(pending->path.c_str(), pending->target);
+    Record(pending->index, status, why);
+  };
+  if (streamFailed_) {
+    giveUp(FileStatus::PassedOver, FileReason::StreamEnded);
+    return;
+  }
+  if (job.stream != StreamStatus::Ok) {
+    streamStatus_ = job.stream;
+    streamFailed_ = true;
+    giveUp(FileStatus::Damaged, FileReason::StreamEnded);
+    return;
+  }
+  if (job.work != FileWork::Write) {
+    Record(pending->index, pending->status, pending->reason);
+    return;
+  }
+  if (!job.written) {
+    giveUp(FileStatus::PassedOver, ReasonOfWriteError(job.writeError));
+    return;
+  }
+  if (!job.complete) {
+    giveUp(FileStatus::Damaged, FileReason::DamagedData);
+    return;
+  }
+  pending->output.reset();
+  if (!files_.Commit(pending->temporary, pending->path.c_str())) {
+    const FileReason reason = ReasonOfCreateError(files_.LastError());
+    files_.Discard(pending->temporary);
+    Release(pending->path.c_str(), pending->target);
+    Record(pending->index, FileStatus::PassedOver, reason);
+    return;
+  }
+  Written(pending->index, pending->name, pending->path.c_str(), pending->onSuccess, pending->why);
 }
 
 // The list goes in place whole, like any output, and an existing file of its name is asked about.
@@ -525,15 +687,28 @@ void Extraction::Run() {
 
   std::uint64_t dataLength = 0;
   for (int i = 0; i < header.fileCount; ++i) dataLength += std::uint64_t{header.files[i].size} + header.files[i].fill;
-  DataSourceMaker* maker = options_.dataSourceMaker;
-  data_ = maker != nullptr ? maker->Make(context_, instance_, header.data, dataLength)
-                           : MakePlainDataSource(context_, instance_, header.data);
+  if (options_.fileJobsMaker != nullptr && !options_.writeRenameList && DataSpreadsOverFiles(header)) {
+    jobs_ = options_.fileJobsMaker->Make(instance_);
+    layout_ = LayoutOfStream(context_, header.data);
+    offsets_ = StoredOffsets(header);
+  } else {
+    DataSourceMaker* maker = options_.dataSourceMaker;
+    data_ = maker != nullptr ? maker->Make(context_, instance_, header.data, dataLength)
+                             : MakePlainDataSource(context_, instance_, header.data);
+  }
   for (int i = 0; i < header.fileCount; ++i) {
+    if (jobs_ != nullptr) {
+      while (static_cast<int>(pending_.size()) >= jobs_->Capacity()) TakeOldest();
+    }
     if (streamFailed_) {
       Record(i, FileStatus::PassedOver, FileReason::StreamEnded);
       continue;
     }
     ExtractFile(i);
+  }
+  if (jobs_ != nullptr) {
+    TakeAll();
+    jobs_.reset();
   }
   data_.reset();  // the stream is given back before the list is written
   if (options_.writeRenameList) {

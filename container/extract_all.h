@@ -17,6 +17,7 @@
 
 #include "container/container_context.h"
 #include "container/data_source.h"
+#include "container/file_jobs.h"
 #include "container/output_writer.h"
 #include "seams/block_source.h"
 #include "seams/file_system.h"
@@ -50,6 +51,13 @@ struct ExtractionOptions {
   // On that road, supplies the writers of the decoded data (see output_writer.h); when null the
   // decoded data is written on this thread.
   OutputWriterMaker* outputWriterMaker = nullptr;
+  // Supplies jobs on other threads (see file_jobs.h): then, where the data spreads over several
+  // files (none holds half of it) and no rename list is written, each file is read, deciphered,
+  // decoded and written by a job of its own, several at once, while names, questions, reports
+  // and the putting in place of finished files stay on this thread, in stored order. The jobs
+  // write their files from their own threads: the file system must allow writes to different
+  // open files from several threads at once, beside its other calls on this thread.
+  FileJobsMaker* fileJobsMaker = nullptr;
 };
 
 // What became of one stored file.

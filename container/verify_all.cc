@@ -1,11 +1,15 @@
 #include "container/verify_all.h"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <memory>
 
 #include "container/byte_stream.h"
 #include "container/container_header.h"
 #include "container/lzss_decoder.h"
+#include "container/stored_file_job.h"
+#include "container/stream_range.h"
 
 namespace kovessa {
 
@@ -80,10 +84,52 @@ struct Working {
   std::uint8_t window[LZSS_WINDOW_SIZE];
 };
 
+// Every file checked by a job of its own, several at once; the verdicts taken in stored order,
+// as the road of one stream gives them: once the stream has failed in a file, every later file
+// is StreamEnded whatever its own job found.
+void VerifyByJobs(ContainerContext& context, BlockSource& instance, const ContainerHeader& header,
+                  std::vector<CheckedFile>& files, const VerifyProgress& progress, std::uint64_t total,
+                  FileJobsMaker& maker) {
+  const std::unique_ptr<FileJobs> jobs = maker.Make(instance);
+  const StreamLayout layout = LayoutOfStream(context, header.data);
+  const std::vector<std::uint64_t> offsets = StoredOffsets(header);
+  std::atomic<std::uint64_t> passed{0};
+  const std::function<void(std::uint64_t)> onRead = [&](std::uint64_t count) {
+    const std::uint64_t done = passed.fetch_add(count) + count;
+    progress(done, total);
+  };
+  std::deque<std::unique_ptr<StoredFileJob>> running;
+  bool streamFailed = false;
+  auto takeOldest = [&] {
+    jobs->WaitOldest();
+    const std::unique_ptr<StoredFileJob> job = std::move(running.front());
+    running.pop_front();
+    CheckedFile& checked = files[files.size() - running.size() - 1];
+    streamFailed = streamFailed || job->stream != StreamStatus::Ok;
+    checked.reason = streamFailed ? FileReason::StreamEnded : job->complete ? FileReason::None : FileReason::DamagedData;
+  };
+  for (int i = 0; i < header.fileCount; ++i) {
+    const StoredFileEntry& entry = header.files[i];
+    files.push_back(CheckedFile{entry.name, entry.size, FileReason::StreamEnded});
+    auto job = std::make_unique<StoredFileJob>();
+    job->work = FileWork::Check;
+    job->compressed = header.compressed;
+    job->offset = offsets[static_cast<std::size_t>(i)];
+    job->size = entry.size;
+    job->fill = entry.fill;
+    if (progress) job->onRead = onRead;
+    StoredFileJob* started = job.get();
+    running.push_back(std::move(job));
+    jobs->Start([&context, &jobs, &layout, started] { RunStoredFileJob(context.cipher, jobs->Blocks(), layout, *started); });
+    while (static_cast<int>(running.size()) >= jobs->Capacity()) takeOldest();
+  }
+  while (!running.empty()) takeOldest();
+}
+
 }  // namespace
 
 VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::vector<CheckedFile>& files,
-                       const VerifyProgress& progress, DataSourceMaker* maker) {
+                       const VerifyProgress& progress, DataSourceMaker* maker, FileJobsMaker* jobs) {
   files.clear();
   if (context.blockHandle == 0) return VerifyStatus::NoBlock;
   auto work = std::make_unique<Working>();
@@ -94,6 +140,10 @@ VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::ve
   std::uint64_t total = 0;
   for (int i = 0; i < header.fileCount; ++i) total += static_cast<std::uint64_t>(header.files[i].size) + header.files[i].fill;
 
+  if (jobs != nullptr && DataSpreadsOverFiles(header)) {
+    VerifyByJobs(context, instance, header, files, progress, total, *jobs);
+    return VerifyStatus::Ok;
+  }
   const std::unique_ptr<DataSource> stream = maker != nullptr ? maker->Make(context, instance, header.data, total)
                                                                : MakePlainDataSource(context, instance, header.data);
   std::uint64_t passed = 0;

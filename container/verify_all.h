@@ -2,7 +2,8 @@
 // and, in a compressed container, decoded, and the result is thrown away.
 //
 // Called once the key was accepted (the cipher is keyed) with "BLOCK0" open, like the
-// extraction. Memory stays fixed whatever the files' sizes: one 256-byte chunk, the LZSS window.
+// extraction. Memory stays fixed whatever the files' sizes: one 256-byte chunk, the LZSS window
+// (and, on other threads, the fixed buffers of each running job).
 // Nothing in the format authenticates the data: a file is found damaged only when its data
 // cannot be read to its end or its compressed stream ends before its end item.
 #pragma once
@@ -15,6 +16,7 @@
 #include "container/container_context.h"
 #include "container/data_source.h"
 #include "container/extract_all.h"
+#include "container/file_jobs.h"
 #include "seams/block_source.h"
 
 namespace kovessa {
@@ -41,8 +43,11 @@ using VerifyProgress = std::function<void(std::uint64_t done, std::uint64_t tota
 // Checks every file of the open container into `files` (one entry per stored file, in order).
 // Once the stream fails, the files from there on are StreamEnded.
 // `maker` supplies the deciphered data stream (see data_source.h); when null it is read and
-// deciphered piece by piece on this thread.
+// deciphered piece by piece on this thread. `jobs`, when given, checks the files on other
+// threads, several at once, where the data spreads over several files (none holds half of it);
+// `progress` is then called from those threads (one call at a time is not promised).
 VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::vector<CheckedFile>& files,
-                       const VerifyProgress& progress = {}, DataSourceMaker* maker = nullptr);
+                       const VerifyProgress& progress = {}, DataSourceMaker* maker = nullptr,
+                       FileJobsMaker* jobs = nullptr);
 
 }  // namespace kovessa

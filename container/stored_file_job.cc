@@ -1,0 +1,106 @@
+#include "container/stored_file_job.h"
+
+#include <memory>
+
+#include "container/file_streams.h"
+#include "container/lzss_decoder.h"
+#include "container/stored_file_source.h"
+
+namespace kovessa {
+
+namespace {
+
+// Tells the job's caller how far the reading has come.
+class CountedSource : public DataSource {
+ public:
+  CountedSource(DataSource& inner, const std::function<void(std::uint64_t)>& onRead) : inner_(inner), onRead_(onRead) {}
+  StreamStatus Read(std::uint8_t* destination, std::size_t count) override {
+    const StreamStatus status = inner_.Read(destination, count);
+    if (status == StreamStatus::Ok && onRead_) onRead_(count);
+    return status;
+  }
+
+ private:
+  DataSource& inner_;
+  const std::function<void(std::uint64_t)>& onRead_;
+};
+
+// Takes the decoded bytes and keeps none of them.
+class DiscardingSink : public ByteSink {
+ public:
+  int Write(const std::uint8_t*, std::size_t) override { return 1; }
+};
+
+// Copies a stored (uncompressed) file's bytes; 0 when the output refuses them.
+int Copy(ByteSource& input, ByteSink& output, std::uint8_t* buffer, std::size_t size) {
+  for (;;) {
+    const std::size_t got = input.Read(buffer, size);
+    if (got == 0) return 1;
+    if (!output.Write(buffer, got)) return 0;
+  }
+}
+
+// Through a volatile pointer, so the stores survive although the memory is freed next.
+void Wipe(std::uint8_t* bytes, std::size_t size) {
+  volatile std::uint8_t* wipe = bytes;
+  for (std::size_t i = 0; i < size; ++i) wipe[i] = 0;
+}
+
+// Both hold deciphered data while the job runs.
+struct JobBuffers {
+  std::uint8_t window[LZSS_WINDOW_SIZE];
+  std::uint8_t run[FILE_STREAM_BUFFER_SIZE];
+  ~JobBuffers() {
+    Wipe(window, sizeof window);
+    Wipe(run, sizeof run);
+  }
+};
+
+}  // namespace
+
+bool DataSpreadsOverFiles(const ContainerHeader& header) {
+  std::uint64_t total = 0;
+  std::uint64_t largest = 0;
+  for (int i = 0; i < header.fileCount; ++i) {
+    const std::uint64_t stored = std::uint64_t{header.files[i].size} + header.files[i].fill;
+    total += stored;
+    if (stored > largest) largest = stored;
+  }
+  return largest * 2 < total;
+}
+
+std::vector<std::uint64_t> StoredOffsets(const ContainerHeader& header) {
+  std::vector<std::uint64_t> offsets;
+  std::uint64_t offset = 0;
+  for (int i = 0; i < header.fileCount; ++i) {
+    offsets.push_back(offset);
+    offset += std::uint64_t{header.files[i].size} + header.files[i].fill;
+  }
+  return offsets;
+}
+
+void RunStoredFileJob(const BlowfishContext& cipher, BlockSource& blocks, const StreamLayout& layout,
+                      StoredFileJob& job) {
+  const std::unique_ptr<DataSource> range =
+      MakeStreamRangeSource(cipher, blocks, layout, job.offset, job.work != FileWork::ReadThrough);
+  CountedSource counted(*range, job.onRead);
+  StoredFileSource input(counted, job.size, job.fill);
+  if (job.work != FileWork::ReadThrough) {
+    const auto buffers = std::make_unique<JobBuffers>();
+    if (job.work == FileWork::Write) {
+      FileWriter writer(*job.output);
+      const int done = job.compressed ? LzssDecode(input, writer, buffers->window)
+                                      : Copy(input, writer, buffers->run, sizeof buffers->run);
+      job.complete = !job.compressed || done;
+      job.written = writer.Close();
+      if (!job.written) job.writeError = job.files->LastError();
+    } else if (job.compressed) {
+      DiscardingSink nothing;
+      job.complete = LzssDecode(input, nothing, buffers->window) == 1;
+    }
+  }
+  // The whole stored file is read even where the decoder stopped early.
+  job.stream = input.Finish();
+}
+
+}  // namespace kovessa
