@@ -112,14 +112,6 @@ KOVESSA_WIDE_TARGET inline Half Add(const Half& a, const Half& b) {
   return sum;
 }
 
-KOVESSA_WIDE_TARGET inline Half Xor(const Half& a, const Half& b) {
-  Half result;
-  for (int i = 0; i < 4; ++i) {
-    result.bytes[i] = _mm512_xor_si512(a.bytes[i], b.bytes[i]);
-  }
-  return result;
-}
-
 // ((S0[x >> 24] + S1[x >> 16 & 255]) ^ S2[x >> 8 & 255]) + S3[x & 255]
 KOVESSA_WIDE_TARGET inline Half F(const std::uint8_t* planes, const Half& x) {
   const Half sum = Add(LookUpWord(planes, x.bytes[3]), LookUpWord(planes + 1024, x.bytes[2]));
@@ -210,7 +202,10 @@ KOVESSA_WIDE_TARGET inline __attribute__((always_inline)) void DecryptGroups(
 }  // namespace
 
 bool BlowfishWidePathAvailable() {
-  static const bool available = __builtin_cpu_supports("avx512f") &&
+  // The processor model is read here too, since a context may be built before the runtime's
+  // own initialisation has run (a global, constructed ahead of main).
+  static const bool available = (__builtin_cpu_init(), true) &&
+                                __builtin_cpu_supports("avx512f") &&
                                 __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512vbmi");
   return available;

@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
-// Map: match finder (binary trees over the last 4096 positions) - the parse of a block (a
-// shortest path over its positions, literal 9 bits, copy 17) - the bit writer - the streaming
-// front (blocks of input with a window of history before them).
+// Map: match finder (per copy length, hash chains over the last 4096 positions) - the parse of
+// a block (a shortest path over its positions, literal 9 bits, copy 17) - the bit writer - the
+// streaming front (blocks of input with a window of history before them).
 
 namespace kovessa {
 
@@ -19,78 +19,87 @@ constexpr std::uint32_t MAX_COPY = 17;
 constexpr std::uint32_t LITERAL_COST = 9;
 constexpr std::uint32_t COPY_COST = 17;
 // Positions are parsed a block at a time; a block ends where the input so far ends only at
-// Finish, so the hashes at its last positions (3 bytes) always have their bytes.
+// Finish, so every position of a block has its longest possible copy's bytes present.
 constexpr std::size_t BLOCK = 1u << 16;
 constexpr std::size_t LOOKAHEAD = MAX_COPY + 3;
 constexpr std::size_t BUFFER = WINDOW + BLOCK + LOOKAHEAD;
-constexpr std::size_t READ_SLACK = 16;  // match comparison reads whole words
-// Tree nodes are kept per position in a ring twice the window, so a node a whole window back
-// (still a valid source) has not been reused yet.
-constexpr std::uint64_t NODE_RING = 2 * WINDOW;
-constexpr int HASH_BITS = 13;
-constexpr int PAIR_HASH_BITS = 12;
+constexpr std::size_t READ_SLACK = 32;  // hashing and match comparison read whole words
+// One chain table per copy length, 2 to 17.
+constexpr std::uint32_t LENGTHS = MAX_COPY - MIN_COPY + 1;
+constexpr int HASH_BITS = 12;
+constexpr std::size_t HEADS = std::size_t{1} << HASH_BITS;
+// A chain holds few positions that do not match (hash collisions, the one position a window
+// can hold that cannot be named); the walk gives up after this many, which only matters for
+// bytes made to collide, and then costs some compression, never correctness.
+constexpr int MAX_MISSES = 64;
 constexpr std::size_t OUTPUT_BUFFER = 65536;
-// Absolute input positions start here so that 0 in the tables means "none": any real
-// candidate is then too far back. A multiple of 4096, so window positions are (1 + abs) & 4095.
+// Absolute input positions start here; a multiple of 4096, so window positions are
+// (1 + abs) & 4095.
 constexpr std::uint64_t FIRST = std::uint64_t{1} << 20;
 
+// Eight bytes as a little-endian number, the first byte lowest (one load on little-endian
+// machines), so that a count of trailing zero bits says how many leading bytes agree.
 inline std::uint64_t Load64(const std::uint8_t* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  } else {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+  }
 }
 
 // Length of the common prefix of `a` and `b`, at most `limit` (<= 17). Reads whole words, so
 // up to 7 bytes past `limit`.
 inline std::uint32_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (std::uint32_t n = 0; n < limit; n += 8) {
-      const std::uint64_t diff = Load64(a + n) ^ Load64(b + n);
-      if (diff != 0) {
-        return std::min(limit, n + static_cast<std::uint32_t>(std::countr_zero(diff)) / 8);
-      }
+  for (std::uint32_t n = 0; n < limit; n += 8) {
+    const std::uint64_t diff = Load64(a + n) ^ Load64(b + n);
+    if (diff != 0) {
+      return std::min(limit, n + static_cast<std::uint32_t>(std::countr_zero(diff)) / 8);
     }
-    return limit;
-  } else {
-    std::uint32_t n = 0;
-    while (n < limit && a[n] == b[n]) ++n;
-    return n;
   }
+  return limit;
 }
 
-inline std::uint32_t Hash3(const std::uint8_t* p) {
-  const std::uint32_t v = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-  return (v * 2654435761u) >> (32 - HASH_BITS);
+// The hash of the first m bytes at a position (2 <= m <= 17), from the products of its first
+// and its next eight bytes with odd constants and its 17th byte. The low 8m bits of a product
+// depend only on the low 8m bits of its factor, so one product gives the hashes of every length
+// up to 8 (the top bits of each low part, the best mixed ones), and one more, with the whole
+// first, those up to 16.
+inline std::uint32_t LengthHash(std::uint64_t first, std::uint64_t second, std::uint8_t last, std::uint32_t m) {
+  constexpr std::uint32_t MASK = (1u << HASH_BITS) - 1;
+  if (m <= 8) return static_cast<std::uint32_t>(first >> (8 * m - HASH_BITS)) & MASK;
+  const auto whole = static_cast<std::uint32_t>(first >> (64 - HASH_BITS));
+  if (m <= 16) return whole ^ static_cast<std::uint32_t>((second << (128 - 8 * m)) >> (64 - HASH_BITS));
+  return whole ^ static_cast<std::uint32_t>(second >> (64 - HASH_BITS)) ^
+         ((std::uint32_t{last} * 0x9E3779B1u) >> (32 - HASH_BITS));
 }
 
-inline std::uint32_t PairHash(const std::uint8_t* p) {
-  const std::uint32_t v = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
-  return (v * 2654435761u) >> (32 - PAIR_HASH_BITS);
-}
+constexpr std::uint64_t FIRST_FACTOR = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t SECOND_FACTOR = 0xC2B2AE3D27D4EB4Full;
 
-// Positions in the tables are the low 32 bits of absolute input positions: only their
-// differences are used, and a candidate counts only when it is at most a window back, where
-// the buffer always holds the bytes (an entry left from 4 GiB earlier thus still names bytes in
-// the window, and every match is checked byte by byte). EMPTY is far back from the first
-// positions.
-using Position = std::uint32_t;
-constexpr Position EMPTY = 0;
+// Positions in the tables are the low 16 bits of absolute input positions: only their
+// differences are taken, as distances back, and a candidate counts only when it is 1 to 4096
+// back and not before the input. An entry left from 64 KiB or more earlier thus still names
+// bytes in the window, which does no harm: every match is checked byte by byte.
+using Slot = std::uint16_t;
+
+inline std::uint32_t Distance(Slot at, Slot earlier) { return static_cast<Slot>(at - earlier); }
 
 // The window position a copy names for the byte at absolute position `at`; 0 cannot be named
 // (it reads as the end item).
-inline std::uint32_t WindowPosition(std::uint32_t at) { return (at + 1) & POSITION_MASK; }
+inline std::uint32_t WindowPosition(std::uint64_t at) { return static_cast<std::uint32_t>(at + 1) & POSITION_MASK; }
 
 }  // namespace
 
 struct LzssEncoder::State {
-  State(ByteSink& sink, int depth)
+  explicit State(ByteSink& sink)
       : output(sink),
-        searchDepth(depth < 1 ? 1 : depth),
         data(BUFFER + READ_SLACK, 0),
-        root(std::size_t{1} << HASH_BITS, EMPTY),
-        children(2 * NODE_RING, EMPTY),
-        pairHead(std::size_t{1} << PAIR_HASH_BITS, EMPTY),
-        pairChain(WINDOW, EMPTY),
+        head(LENGTHS * HEADS, 0),
+        chain(LENGTHS * WINDOW, 0),
         matchLength(BLOCK),
         matchPosition(BLOCK),
         cost(BLOCK + 1),
@@ -98,7 +107,6 @@ struct LzssEncoder::State {
         bytes(OUTPUT_BUFFER + 8) {}
 
   ByteSink& output;
-  const int searchDepth;
   bool failed = false;
   bool finished = false;
 
@@ -109,15 +117,17 @@ struct LzssEncoder::State {
   std::uint64_t fill = FIRST;
   std::uint64_t cur = FIRST;
 
-  // The positions of the last window, per hash of their first three bytes a binary search tree
-  // ordered by the (up to 17) bytes that follow each position, the newest position at the
-  // root and every node newer than the nodes below it: `root` per hash, then per position its
-  // smaller and its greater child (EMPTY: none). Two-byte matches need no tree: per hash of a
-  // pair of bytes its last position, and per position its predecessor with the same hash.
-  std::vector<Position> root;
-  std::vector<Position> children;
-  std::vector<Position> pairHead;
-  std::vector<Position> pairChain;
+  // For every copy length m, the positions of the last window by the hash of their first m
+  // bytes: the newest per hash (`head`, a table per length) and per position the one before it
+  // with the same hash (`chain`, in a ring of a window's positions, a row per position holding
+  // the links of every length). Any earlier position that matches m bytes is on its m chain,
+  // so walking that chain to the first real match answers whether a copy of m bytes exists.
+  std::vector<Slot> head;
+  std::vector<Slot> chain;
+  // The longest match at the previous position and its distance: one byte shorter, from the
+  // same distance, it is where the search at the next position starts.
+  std::uint32_t previousLength = 0;
+  std::uint32_t previousDistance = 0;
 
   // Per position of the block being parsed: the longest match found and its window position;
   // the cheapest cost in bits from there to the block's end and the item that achieves it
@@ -149,85 +159,76 @@ struct LzssEncoder::State {
     byteCount = 0;
   }
 
-  // Files `at` in its tree and returns the longest usable match there of at most `limit` bytes
-  // (or a two-byte match). A candidate is usable when it lies at most a window back (a distance
-  // of 4096 is the oldest byte, at the write position itself) and its window position can be
-  // named. The walk from the root down to where `at`
-  // belongs passes the nodes closest to it in order on both sides, and the longest match is one
-  // of them; on the way the tree is split into the nodes smaller and greater than `at`, which
-  // become its two subtrees, so `at` is the new root. Nodes more than a window back are cut
-  // off, with everything older below them.
-  void InsertAndFind(std::uint64_t at, std::uint32_t limit, std::uint32_t& bestLength,
-                     Position& bestSource) {
-    bestLength = 0;
-    bestSource = 0;
+  // The distance back to the newest usable earlier position, from `candidate` on down the
+  // chain of `table`, that matches at least `length` bytes at `at`, with the whole common
+  // length (at most `limit`) in `found`; 0 when there is none. A candidate is usable when it
+  // lies 1 to `reach` bytes back (a distance of 4096 is the oldest byte, at the write position
+  // itself) and its window position can be named.
+  std::uint32_t FindAtLeast(std::uint64_t at, const std::uint8_t* here, Slot candidate, std::uint32_t table,
+                            std::uint32_t length, std::uint32_t limit, std::uint32_t reach,
+                            std::uint32_t& found) const {
+    const Slot at16 = static_cast<Slot>(at);
+    std::uint32_t distance = Distance(at16, candidate);
+    for (int misses = 0; misses < MAX_MISSES && distance - 1 < reach; ++misses) {
+      if (WindowPosition(at - distance) != 0) {
+        const std::uint32_t common = CommonLength(here - distance, here, limit);
+        if (common >= length) {
+          found = common;
+          return distance;
+        }
+      }
+      candidate = chain[(candidate & POSITION_MASK) * LENGTHS + table];
+      const std::uint32_t older = Distance(at16, candidate);
+      if (older <= distance) break;  // the slot has been reused by a newer position
+      distance = older;
+    }
+    return 0;
+  }
+
+  // Files `at` on the chains of the lengths its bytes allow, then finds the longest usable match
+  // there (at most `limit` bytes): from the previous position's match one byte shorter, then a
+  // copy one byte longer than the best so far, as long as there is one. Filing first gives the
+  // newest earlier position of every chain at once; it overwrites the links of the position a
+  // whole window back, the last a walk can reach, so a walk stops there.
+  void FindAndInsert(std::uint64_t at, std::uint32_t limit, std::uint32_t& bestLength, std::uint32_t& bestDistance) {
     const std::uint8_t* here = At(at);
-    // The tree orders positions by as many bytes as are present, up to a copy's length; near the
-    // end of the input that is fewer, and so is the longest usable match.
-    const std::uint32_t keyLength = static_cast<std::uint32_t>(std::min<std::uint64_t>(MAX_COPY, fill - at));
-    const Position at32 = static_cast<Position>(at);
-    if (keyLength >= 2) {
-      Position& ph = pairHead[PairHash(here)];
-      pairChain[at32 & (WINDOW - 1)] = ph;
-      ph = at32;
+    const Slot at16 = static_cast<Slot>(at);
+    Slot* newestBefore = chain.data() + (at & POSITION_MASK) * LENGTHS;
+    const std::uint64_t first = Load64(here) * FIRST_FACTOR;
+    const std::uint64_t second = Load64(here + 8) * SECOND_FACTOR;
+    const auto file = [&](std::uint32_t m) {
+      Slot& newest = head[(m - MIN_COPY) * HEADS + LengthHash(first, second, here[16], m)];
+      newestBefore[m - MIN_COPY] = newest;
+      newest = at16;
+    };
+    // Only lengths whose bytes are all present are filed; at the end of the input that is
+    // fewer than all, and no copy is longer.
+    const std::uint64_t present = fill - at;
+    if (present >= MAX_COPY) {
+      for (std::uint32_t m = MIN_COPY; m <= MAX_COPY; ++m) file(m);
+    } else {
+      for (std::uint32_t m = MIN_COPY; m <= present; ++m) file(m);
     }
-    if (keyLength >= 3) {
-      Position& top = root[Hash3(here)];
-      Position candidate = top;
-      top = at32;
-      Position* smaller = &children[2 * (at32 & (NODE_RING - 1))];
-      Position* greater = smaller + 1;
-      std::uint32_t smallerLength = 0;  // bytes every node on the smaller side shares with `at`
-      std::uint32_t greaterLength = 0;
-      for (int depth = 0;; ++depth) {
-        if (depth == searchDepth || at32 - candidate > WINDOW) {
-          *smaller = EMPTY;
-          *greater = EMPTY;
-          break;
-        }
-        Position* pair = &children[2 * (candidate & (NODE_RING - 1))];
-        const std::uint8_t* there = here - (at32 - candidate);
-        std::uint32_t length = std::min(smallerLength, greaterLength);
-        length += CommonLength(there + length, here + length, keyLength - length);
-        if (length > bestLength && WindowPosition(candidate) != 0) {
-          bestLength = length;
-          bestSource = candidate;
-        }
-        if (length == keyLength) {
-          // Equal as far as the tree orders: `at` takes the node's place and its subtrees.
-          *smaller = pair[0];
-          *greater = pair[1];
-          break;
-        }
-        if (there[length] < here[length]) {
-          *smaller = candidate;
-          smaller = pair + 1;
-          candidate = *smaller;
-          smallerLength = length;
-        } else {
-          *greater = candidate;
-          greater = pair;
-          candidate = *greater;
-          greaterLength = length;
-        }
-      }
+
+    const std::uint32_t reach = static_cast<std::uint32_t>(std::min<std::uint64_t>(WINDOW, at - FIRST));
+    bestLength = 0;
+    bestDistance = 0;
+    if (previousLength > MIN_COPY && WindowPosition(at - previousDistance) != 0) {
+      bestLength = std::min(previousLength - 1, limit);
+      bestDistance = previousDistance;
     }
-    bestLength = std::min(bestLength, limit);
-    if (bestLength < MIN_COPY && limit >= MIN_COPY) {
-      // No three bytes in common: the nearest usable earlier occurrence of the two.
-      Position candidate = pairChain[at32 & (WINDOW - 1)];
-      for (int depth = 0; depth < searchDepth && at32 - candidate <= WINDOW; ++depth) {
-        const std::uint8_t* there = here - (at32 - candidate);
-        if (WindowPosition(candidate) != 0 && there[0] == here[0] && there[1] == here[1]) {
-          bestLength = MIN_COPY;
-          bestSource = candidate;
-          return;
-        }
-        const Position older = pairChain[candidate & (WINDOW - 1)];
-        if (at32 - older <= at32 - candidate) break;  // the slot has been reused by a newer position
-        candidate = older;
-      }
+    for (std::uint32_t length = std::max(bestLength + 1, MIN_COPY); length <= limit;) {
+      std::uint32_t found = 0;
+      const std::uint32_t table = length - MIN_COPY;
+      const std::uint32_t distance = FindAtLeast(at, here, newestBefore[table], table, length, limit, reach, found);
+      if (distance == 0) break;
+      bestLength = found;
+      bestDistance = distance;
+      length = found + 1;
     }
+    if (bestLength < MIN_COPY) bestLength = 0;
+    previousLength = bestLength;
+    previousDistance = bestDistance;
   }
 
   // Encodes the positions from `cur` to `end`: the longest match at every position, then the
@@ -237,12 +238,13 @@ struct LzssEncoder::State {
     const std::size_t n = static_cast<std::size_t>(end - cur);
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint64_t at = cur + k;
-      const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(MAX_COPY, end - at));
+      const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(MAX_COPY, fill - at));
       std::uint32_t length = 0;
-      Position source = 0;
-      InsertAndFind(at, limit, length, source);
-      matchLength[k] = static_cast<std::uint8_t>(length);
-      matchPosition[k] = static_cast<std::uint16_t>(WindowPosition(source));
+      std::uint32_t distance = 0;
+      FindAndInsert(at, limit, length, distance);
+      // A copy ends within the block.
+      matchLength[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(length, end - at));
+      matchPosition[k] = static_cast<std::uint16_t>(WindowPosition(at - distance));
     }
 
     // The cost from a position never grows with the position: a copy of length L from k leaves
@@ -285,7 +287,7 @@ struct LzssEncoder::State {
   }
 };
 
-LzssEncoder::LzssEncoder(ByteSink& output, int searchDepth) : state_(new State(output, searchDepth)) {}
+LzssEncoder::LzssEncoder(ByteSink& output) : state_(new State(output)) {}
 
 LzssEncoder::~LzssEncoder() { delete state_; }
 
@@ -332,11 +334,11 @@ class VectorSink : public ByteSink {
 
 }  // namespace
 
-std::vector<std::uint8_t> LzssEncode(const std::uint8_t* data, std::size_t size, int searchDepth) {
+std::vector<std::uint8_t> LzssEncode(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> stream;
   stream.reserve(size / 2 + 16);
   VectorSink sink(stream);
-  LzssEncoder encoder(sink, searchDepth);
+  LzssEncoder encoder(sink);
   encoder.Add(data, size);
   encoder.Finish();
   return stream;

@@ -4,11 +4,11 @@
 //
 // The parse is optimal for the matches found: with a literal costing 9 bits and a copy of any
 // length 17, the items chosen are a shortest path over the input positions (within blocks of
-// 64 KiB). The match finder keeps the last window's positions in binary search trees and finds
-// the longest match at every position, looking at no more than `searchDepth` nodes a position.
+// 64 KiB). The match finder finds the longest match at every position: it keeps the last
+// window's positions on hash chains, one set per copy length, and asks for a copy one byte
+// longer than the best found so far until there is none.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,18 +17,14 @@
 
 namespace kovessa {
 
-constexpr int LZSS_DEFAULT_SEARCH_DEPTH = 48;
-constexpr int LZSS_UNLIMITED_SEARCH = INT_MAX;
-
 // Encodes `size` bytes at `data` into a complete stream (end item included).
-std::vector<std::uint8_t> LzssEncode(const std::uint8_t* data, std::size_t size,
-                                     int searchDepth = LZSS_DEFAULT_SEARCH_DEPTH);
+std::vector<std::uint8_t> LzssEncode(const std::uint8_t* data, std::size_t size);
 
 // Streaming form: feeds the input in pieces, writes the stream to `output` as it goes, and
 // finishes with the end item. Returns 0 when the output refuses a write.
 class LzssEncoder {
  public:
-  explicit LzssEncoder(ByteSink& output, int searchDepth = LZSS_DEFAULT_SEARCH_DEPTH);
+  explicit LzssEncoder(ByteSink& output);
   ~LzssEncoder();
   LzssEncoder(const LzssEncoder&) = delete;
   LzssEncoder& operator=(const LzssEncoder&) = delete;
