@@ -132,9 +132,14 @@ class Extraction {
 
   // The road of jobs: each file's data is read, and written when it is to be, by a job; the
   // results are taken in stored order.
-  PendingFile& StartJob(int index, FileWork work);
-  void PassOverByJob(int index, FileStatus status, FileReason reason, const Target& target = Target{});
-  void WriteByJob(int index, const std::string& name, Target& target, FileStatus onSuccess, FileReason why);
+  PendingFile& AddPending(int index, FileWork work);
+  // Gives a file to be written its temporary file; where none can be made, the file is passed
+  // over instead, for the reason why.
+  void OpenOutput(PendingFile& pending);
+  void Launch(PendingFile& pending);
+  void PassOverByJob(int index, FileStatus status, FileReason reason);
+  void WriteByJob(int index, const std::string& name, const Target& target, FileStatus onSuccess, FileReason why);
+  void WriteAgainAlone(PendingFile& pending);
   void TakeOldest();
   void TakeAll() {
     while (!pending_.empty()) TakeOldest();
@@ -519,7 +524,7 @@ void Extraction::Written(int index, const std::string& name, const char* path, F
   }
 }
 
-PendingFile& Extraction::StartJob(int index, FileWork work) {
+PendingFile& Extraction::AddPending(int index, FileWork work) {
   const StoredFileEntry& file = work_->header.files[index];
   auto pending = std::make_unique<PendingFile>();
   pending->index = index;
@@ -529,41 +534,73 @@ PendingFile& Extraction::StartJob(int index, FileWork work) {
   pending->job.size = file.size;
   pending->job.fill = file.fill;
   pending->job.files = &files_;
+  pending->path = work_->target;
   pending_.push_back(std::move(pending));
   return *pending_.back();
 }
 
-void Extraction::PassOverByJob(int index, FileStatus status, FileReason reason, const Target& target) {
-  PendingFile& pending = StartJob(index, FileWork::ReadThrough);
-  pending.status = status;
-  pending.reason = reason;
-  pending.path = work_->target;
-  pending.target = target;
+void Extraction::OpenOutput(PendingFile& pending) {
+  pending.output = files_.CreateTemporary(directory_, pending.temporary, sizeof pending.temporary);
+  pending.job.output = pending.output.get();
+  if (pending.output != nullptr) return;
+  pending.status = FileStatus::PassedOver;
+  pending.reason = ReasonOfCreateError(files_.LastError());
+  pending.job.work = FileWork::ReadThrough;
+  Release(pending.path.c_str(), pending.target);
+  pending.target.reserved = false;
+}
+
+void Extraction::Launch(PendingFile& pending) {
   StoredFileJob* job = &pending.job;
+  job->stream = StreamStatus::Ok;
+  job->complete = true;
+  job->written = true;
+  job->writeError = FileError::None;
   jobs_->Start([this, job] { RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, *job); });
 }
 
-void Extraction::WriteByJob(int index, const std::string& name, Target& target, FileStatus onSuccess, FileReason why) {
-  char temporary[PATH_BUFFER_SIZE];
-  std::unique_ptr<File> output = files_.CreateTemporary(directory_, temporary, sizeof temporary);
-  if (output == nullptr) {
-    const FileReason reason = ReasonOfCreateError(files_.LastError());
-    Release(work_->target, target);
-    target.reserved = false;
-    PassOverByJob(index, FileStatus::PassedOver, reason, target);
-    return;
-  }
-  PendingFile& pending = StartJob(index, FileWork::Write);
-  pending.output = std::move(output);
-  std::memcpy(pending.temporary, temporary, sizeof temporary);
-  pending.path = work_->target;
+void Extraction::PassOverByJob(int index, FileStatus status, FileReason reason) {
+  PendingFile& pending = AddPending(index, FileWork::ReadThrough);
+  pending.status = status;
+  pending.reason = reason;
+  Launch(pending);
+}
+
+void Extraction::WriteByJob(int index, const std::string& name, const Target& target, FileStatus onSuccess,
+                            FileReason why) {
+  PendingFile& pending = AddPending(index, FileWork::Write);
   pending.name = name;
   pending.target = target;
   pending.onSuccess = onSuccess;
   pending.why = why;
-  pending.job.output = pending.output.get();
-  StoredFileJob* job = &pending.job;
-  jobs_->Start([this, job] { RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, *job); });
+  OpenOutput(pending);
+  Launch(pending);
+}
+
+// Files written at once share the disk: one that found it full is written again alone, with
+// the disk as it would be had the files come one after the other (the earlier ones in place,
+// nothing of the later ones yet). The later files' jobs end, their data is thrown away, and
+// they start again afterwards.
+void Extraction::WriteAgainAlone(PendingFile& pending) {
+  for (std::size_t i = 0; i < pending_.size(); ++i) jobs_->WaitOldest();
+  for (const std::unique_ptr<PendingFile>& later : pending_) {
+    if (later->output == nullptr) continue;
+    later->output.reset();
+    files_.Discard(later->temporary);
+  }
+  pending.output.reset();
+  files_.Discard(pending.temporary);
+  OpenOutput(pending);
+  if (pending.output != nullptr) {
+    pending.job.written = true;
+    pending.job.complete = true;
+    pending.job.writeError = FileError::None;
+    RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, pending.job);
+  }
+  for (const std::unique_ptr<PendingFile>& later : pending_) {
+    if (later->job.work == FileWork::Write) OpenOutput(*later);
+    Launch(*later);
+  }
 }
 
 // The same questions, checks and reports in the same order as on the road of one stream: the
@@ -574,7 +611,7 @@ void Extraction::TakeOldest() {
   jobs_->WaitOldest();
   const std::unique_ptr<PendingFile> pending = std::move(pending_.front());
   pending_.pop_front();
-  const StoredFileJob& job = pending->job;
+  StoredFileJob& job = pending->job;
   auto giveUp = [&](FileStatus status, FileReason why) {
     if (pending->output != nullptr) {
       pending->output.reset();
@@ -597,6 +634,9 @@ void Extraction::TakeOldest() {
   if (declined) {
     giveUp(FileStatus::Declined, FileReason::None);
     return;
+  }
+  if (job.work == FileWork::Write && !job.written && job.writeError == FileError::NoSpace) {
+    WriteAgainAlone(*pending);
   }
   if (job.work != FileWork::Write) {
     Record(pending->index, pending->status, pending->reason);
