@@ -39,11 +39,14 @@ struct ListEntry {
   std::uint8_t state;
 };
 
-// Where a file is to go, once its name is settled. Stopped: the data stream was found broken
-// before an earlier file's end while this one waited to be asked about.
+// Where a file is to go, once its name is settled.
 struct Target {
-  enum class Kind { Ready, Declined, PassedOver, NameUnusable, Stopped } kind = Kind::PassedOver;
+  enum class Kind { Ready, Declined, PassedOver, NameUnusable } kind = Kind::PassedOver;
   bool reserved = false;  // an empty file of ours holds the name
+  // On the road of jobs: a file lies at the name, and the user is asked about it once every
+  // earlier file is done and reported, as the files come one after the other; till then the
+  // file is made as if the answer were yes.
+  bool askLater = false;
   FileReason reason = FileReason::None;
 };
 
@@ -129,9 +132,14 @@ class Extraction {
 
   // The road of jobs: each file's data is read, and written when it is to be, by a job; the
   // results are taken in stored order.
-  PendingFile& StartJob(int index, FileWork work);
+  PendingFile& AddPending(int index, FileWork work);
+  // Gives a file to be written its temporary file; where none can be made, the file is passed
+  // over instead, for the reason why.
+  void OpenOutput(PendingFile& pending);
+  void Launch(PendingFile& pending);
   void PassOverByJob(int index, FileStatus status, FileReason reason);
-  void WriteByJob(int index, const std::string& name, Target& target, FileStatus onSuccess, FileReason why);
+  void WriteByJob(int index, const std::string& name, const Target& target, FileStatus onSuccess, FileReason why);
+  void WriteAgainAlone(PendingFile& pending);
   void TakeOldest();
   void TakeAll() {
     while (!pending_.empty()) TakeOldest();
@@ -206,15 +214,10 @@ Target Extraction::Prepare(const char* path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     switch (files_.Inspect(path)) {
       case EntryKind::File:
-        if (!pending_.empty()) {
-          // The question comes after every earlier file is done and reported, as it does
-          // when the files are written one after the other.
-          const bool failedBefore = streamFailed_;
-          TakeAll();
-          if (streamFailed_ && !failedBefore) {
-            target.kind = Target::Kind::Stopped;
-            return target;
-          }
+        if (jobs_ != nullptr) {
+          target.kind = Target::Kind::Ready;
+          target.askLater = true;
+          return target;
         }
         target.kind = user_.ConfirmOverwrite(path) ? Target::Kind::Ready : Target::Kind::Declined;
         return target;
@@ -446,10 +449,6 @@ void Extraction::ExtractFile(int index) {
       shortBecause = FileReason::PathTooLong;
     } else {
       target = Prepare(work_->target);
-      if (target.kind == Target::Kind::Stopped) {
-        Record(index, FileStatus::PassedOver, FileReason::StreamEnded);
-        return;
-      }
       if (target.kind == Target::Kind::NameUnusable) {
         shortBecause = target.reason;
       } else {
@@ -483,10 +482,6 @@ void Extraction::ExtractFile(int index) {
       target.reserved = true;
     } else {
       target = Prepare(work_->target);
-      if (target.kind == Target::Kind::Stopped) {
-        Record(index, FileStatus::PassedOver, FileReason::StreamEnded);
-        return;
-      }
     }
   }
   given_.Add(name);
@@ -529,7 +524,7 @@ void Extraction::Written(int index, const std::string& name, const char* path, F
   }
 }
 
-PendingFile& Extraction::StartJob(int index, FileWork work) {
+PendingFile& Extraction::AddPending(int index, FileWork work) {
   const StoredFileEntry& file = work_->header.files[index];
   auto pending = std::make_unique<PendingFile>();
   pending->index = index;
@@ -539,48 +534,84 @@ PendingFile& Extraction::StartJob(int index, FileWork work) {
   pending->job.size = file.size;
   pending->job.fill = file.fill;
   pending->job.files = &files_;
+  pending->path = work_->target;
   pending_.push_back(std::move(pending));
   return *pending_.back();
 }
 
-void Extraction::PassOverByJob(int index, FileStatus status, FileReason reason) {
-  PendingFile& pending = StartJob(index, FileWork::ReadThrough);
-  pending.status = status;
-  pending.reason = reason;
+void Extraction::OpenOutput(PendingFile& pending) {
+  pending.output = files_.CreateTemporary(directory_, pending.temporary, sizeof pending.temporary);
+  pending.job.output = pending.output.get();
+  if (pending.output != nullptr) return;
+  pending.status = FileStatus::PassedOver;
+  pending.reason = ReasonOfCreateError(files_.LastError());
+  pending.job.work = FileWork::ReadThrough;
+  Release(pending.path.c_str(), pending.target);
+  pending.target.reserved = false;
+}
+
+void Extraction::Launch(PendingFile& pending) {
   StoredFileJob* job = &pending.job;
+  job->stream = StreamStatus::Ok;
+  job->complete = true;
+  job->written = true;
+  job->writeError = FileError::None;
   jobs_->Start([this, job] { RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, *job); });
 }
 
-void Extraction::WriteByJob(int index, const std::string& name, Target& target, FileStatus onSuccess, FileReason why) {
-  char temporary[PATH_BUFFER_SIZE];
-  std::unique_ptr<File> output = files_.CreateTemporary(directory_, temporary, sizeof temporary);
-  if (output == nullptr) {
-    const FileReason reason = ReasonOfCreateError(files_.LastError());
-    Release(work_->target, target);
-    PassOverByJob(index, FileStatus::PassedOver, reason);
-    return;
-  }
-  PendingFile& pending = StartJob(index, FileWork::Write);
-  pending.output = std::move(output);
-  std::memcpy(pending.temporary, temporary, sizeof temporary);
-  pending.path = work_->target;
+void Extraction::PassOverByJob(int index, FileStatus status, FileReason reason) {
+  PendingFile& pending = AddPending(index, FileWork::ReadThrough);
+  pending.status = status;
+  pending.reason = reason;
+  Launch(pending);
+}
+
+void Extraction::WriteByJob(int index, const std::string& name, const Target& target, FileStatus onSuccess,
+                            FileReason why) {
+  PendingFile& pending = AddPending(index, FileWork::Write);
   pending.name = name;
   pending.target = target;
   pending.onSuccess = onSuccess;
   pending.why = why;
-  pending.job.output = pending.output.get();
-  StoredFileJob* job = &pending.job;
-  jobs_->Start([this, job] { RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, *job); });
+  OpenOutput(pending);
+  Launch(pending);
 }
 
-// The same checks in the same order as on the road of one stream: the stream first, then the
-// writes, then whether the data was whole. Once the stream has failed, the files after the one
-// it failed in are dropped as if never reached.
+// Files written at once share the disk: one that found it full is written again alone, with
+// the disk as it would be had the files come one after the other (the earlier ones in place,
+// nothing of the later ones yet). The later files' jobs end, their data is thrown away, and
+// they start again afterwards.
+void Extraction::WriteAgainAlone(PendingFile& pending) {
+  for (std::size_t i = 0; i < pending_.size(); ++i) jobs_->WaitOldest();
+  for (const std::unique_ptr<PendingFile>& later : pending_) {
+    if (later->output == nullptr) continue;
+    later->output.reset();
+    files_.Discard(later->temporary);
+  }
+  pending.output.reset();
+  files_.Discard(pending.temporary);
+  OpenOutput(pending);
+  if (pending.output != nullptr) {
+    pending.job.written = true;
+    pending.job.complete = true;
+    pending.job.writeError = FileError::None;
+    RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, pending.job);
+  }
+  for (const std::unique_ptr<PendingFile>& later : pending_) {
+    if (later->job.work == FileWork::Write) OpenOutput(*later);
+    Launch(*later);
+  }
+}
+
+// The same questions, checks and reports in the same order as on the road of one stream: the
+// question about an existing file, the stream, then the writes, then whether the data was
+// whole. Once the stream has failed, the files after the one it failed in are dropped as if
+// never reached.
 void Extraction::TakeOldest() {
   jobs_->WaitOldest();
   const std::unique_ptr<PendingFile> pending = std::move(pending_.front());
   pending_.pop_front();
-  const StoredFileJob& job = pending->job;
+  StoredFileJob& job = pending->job;
   auto giveUp = [&](FileStatus status, FileReason why) {
     if (pending->output != nullptr) {
       pending->output.reset();
@@ -593,11 +624,19 @@ void Extraction::TakeOldest() {
     giveUp(FileStatus::PassedOver, FileReason::StreamEnded);
     return;
   }
+  const bool declined = pending->target.askLater && !user_.ConfirmOverwrite(pending->path.c_str());
   if (job.stream != StreamStatus::Ok) {
     streamStatus_ = job.stream;
     streamFailed_ = true;
     giveUp(FileStatus::Damaged, FileReason::StreamEnded);
     return;
+  }
+  if (declined) {
+    giveUp(FileStatus::Declined, FileReason::None);
+    return;
+  }
+  if (job.work == FileWork::Write && !job.written && job.writeError == FileError::NoSpace) {
+    WriteAgainAlone(*pending);
   }
   if (job.work != FileWork::Write) {
     Record(pending->index, pending->status, pending->reason);

@@ -6,8 +6,9 @@
 #     the default thread count against -j 1 (one thread, the plain road) and against `cp` of a
 #     file of the same size;
 #   - a compressed container of 64 text files of MiB/64 each: the default against -j 1;
-#   - the plain container on two cores only (taskset), the default against -j 1;
-#   - both containers at 2, 4 and 8 threads, with the peak RSS of each.
+#   - both containers on two cores only (taskset), the default against -j 1;
+#   - both containers at 2, 4 and 8 threads, with the peak RSS of each;
+#   - `kovessa test` of both containers, the default against -j 1.
 #   bash tools/bench_tool.sh [MiB]
 # BUILD names the built tree (default build); the containers are packed with that tree's
 # kovessa, which needs the Windows program (built in, or STUB=path/Kovessa.exe).
@@ -53,13 +54,20 @@ for kind in big text; do
   fi
 done
 if command -v taskset >/dev/null; then
-  read -r one _ < <(measure taskset -c 0,1 $build/kovessa extract "$work/big.exe" -o "$work/out" -k bench-key -q -j 1)
-  read -r many _ < <(measure taskset -c 0,1 $build/kovessa extract "$work/big.exe" -o "$work/out" -k bench-key -q)
-  echo "big.exe on 2 cores (taskset -c 0,1): -j 1 ${one}s, default -j ${many}s: $(echo "scale=2; $one / $many" | bc) x -j 1"
+  for kind in big text; do
+    read -r one _ < <(measure taskset -c 0,1 $build/kovessa extract "$work/$kind.exe" -o "$work/out" -k bench-key -q -j 1)
+    read -r many _ < <(measure taskset -c 0,1 $build/kovessa extract "$work/$kind.exe" -o "$work/out" -k bench-key -q)
+    echo "$kind.exe on 2 cores (taskset -c 0,1): -j 1 ${one}s, default -j ${many}s: $(echo "scale=2; $one / $many" | bc) x -j 1"
+  done
 fi
 for kind in big text; do
   for j in 2 4 8; do
     read -r t rss < <(measure $build/kovessa extract "$work/$kind.exe" -o "$work/out" -k bench-key -q -j $j)
     echo "$kind.exe -j $j: ${t}s, peak RSS ${rss} KiB"
   done
+done
+for kind in big text; do
+  read -r one one_rss < <(measure $build/kovessa test "$work/$kind.exe" -k bench-key -q -j 1)
+  read -r many many_rss < <(measure $build/kovessa test "$work/$kind.exe" -k bench-key -q)
+  echo "test $kind.exe: -j 1 ${one}s (peak RSS ${one_rss} KiB), default -j ${many}s (peak RSS ${many_rss} KiB): $(echo "scale=2; $one / $many" | bc) x -j 1"
 done

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <mutex>
 #include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -251,7 +252,7 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
   ASSERT_GT(broken, 3u);
   ASSERT_LT(broken + 1, recipe.files.size());
   // Files that exist already are asked about in stored order, each after every earlier file is
-  // reported; none is asked about once the stream broke off before it.
+  // reported, the one the stream breaks off in too; none is asked about after the break.
   const Case cases[] = {
       {"intact", intact.size(), {}},
       {"cut in the middle", intact.size() / 2, {}},
@@ -259,7 +260,7 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       {"existing files asked about", intact.size(),
        {.existing = {"text3.txt", "text11.txt", "text30.txt", "text31.txt"}, .answers = {1, 0, 1, 0}}},
       {"existing files after the break", intact.size() / 2,
-       {.existing = {"text3.txt", recipe.files[broken + 1].name}, .answers = {1, 1}}},
+       {.existing = {"text3.txt", recipe.files[broken].name, recipe.files[broken + 1].name}, .answers = {1, 0, 1}}},
   };
   for (const Case& c : cases) {
     auto blocks = intact;
@@ -354,6 +355,51 @@ TEST(ParallelExtractionTest, ASignalLeavesOnlyWholeFiles) {
     EXPECT_GT(whole, 0) << signal;
     EXPECT_LT(whole, 24) << signal;
   }
+  fs::remove_all(root);
+}
+
+TEST(ParallelExtractionTest, AFullDiskFailsTheFilesItFailsOneAfterTheOther) {
+  // On a small tmpfs the first file fits and the second does not, files written at once would
+  // share the space: a file that finds the disk full is written again alone, so the same files
+  // fail as when they come one after the other, with the same messages.
+  namespace fs = std::filesystem;
+  const fs::path root = testing::MakeUniqueTempFolder("kovessa-parallel");
+  const fs::path mount = root / "small";
+  fs::create_directories(mount);
+  if (std::system(("mount -t tmpfs -o size=2m tmpfs " + testing::ShellQuoted(mount) + " 2>/dev/null").c_str()) != 0) {
+    fs::remove_all(root);
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  ContainerRecipe recipe;
+  recipe.key = "Key";
+  recipe.flags = COMPRESSED_FLAG;
+  const std::size_t sizes[] = {1200 << 10, 1200 << 10, 200 << 10, 200 << 10};
+  for (std::size_t i = 0; i < 4; ++i) {
+    recipe.files.push_back({std::string(1, static_cast<char>('a' + i)) + ".txt",
+                            RepeatingStream(sizes[i] / 17, static_cast<std::uint8_t>('a' + i)), true});
+  }
+  const std::vector<std::uint8_t> stream = WriteContainerStream(recipe);
+  std::ofstream(root / "c.kvs", std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
+                                                        static_cast<std::streamsize>(stream.size()));
+  auto run = [&](int threads) {
+    const fs::path out = mount / "out";
+    const testing::ToolRun result = testing::RunKovessa(
+        root, "extract " + testing::ShellQuoted(root / "c.kvs") + " -o " + testing::ShellQuoted(out) + " -k Key -j " +
+                  std::to_string(threads));
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      files.push_back(entry.path().filename().string() + " " + std::to_string(fs::file_size(entry.path())));
+    }
+    std::sort(files.begin(), files.end());
+    fs::remove_all(out);
+    return std::make_tuple(result.status, result.err, files);
+  };
+  const auto one = run(1);
+  EXPECT_EQ(std::get<0>(one), 3);
+  EXPECT_NE(std::get<1>(one).find("\"b.txt\": not written: the disk is full"), std::string::npos) << std::get<1>(one);
+  EXPECT_EQ(std::get<2>(one), (std::vector<std::string>{"a.txt 1228795", "c.txt 204800", "d.txt 204800"}));
+  for (int attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(run(4), one) << "attempt " << attempt;
+  std::system(("umount " + testing::ShellQuoted(mount)).c_str());
   fs::remove_all(root);
 }
 
