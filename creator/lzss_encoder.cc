@@ -24,9 +24,10 @@ constexpr std::size_t BLOCK = 1u << 16;
 constexpr std::size_t LOOKAHEAD = MAX_COPY + 3;
 constexpr std::size_t BUFFER = WINDOW + BLOCK + LOOKAHEAD;
 constexpr std::size_t READ_SLACK = 32;  // hashing and match comparison read whole words
-// One chain table per copy length, 2 to 17.
+// One chain table per copy length, 2 to 17. Its heads are many more than a window's positions:
+// a chain then seldom holds a frequent string's positions beside those of the one looked for.
 constexpr std::uint32_t LENGTHS = MAX_COPY - MIN_COPY + 1;
-constexpr int HASH_BITS = 12;
+constexpr int HASH_BITS = 14;
 constexpr std::size_t HEADS = std::size_t{1} << HASH_BITS;
 // A chain holds few positions that do not match (hash collisions, the one position a window
 // can hold that cannot be named); the walk gives up after this many, which only matters for
