@@ -349,11 +349,11 @@ int LzssEncoder::FinishPiece(std::uint64_t& bits) {
   return s.failed ? 0 : 1;
 }
 
-LzssPieceJoiner::LzssPieceJoiner(ByteSink& output) : output_(output) { bytes_.reserve(OUTPUT_BUFFER); }
+LzssPieceJoiner::LzssPieceJoiner(ByteSink& output) : output_(output), bytes_(OUTPUT_BUFFER) {}
 
 int LzssPieceJoiner::Flush() {
-  if (!bytes_.empty() && !failed_ && !output_.Write(bytes_.data(), bytes_.size())) failed_ = true;
-  bytes_.clear();
+  if (byteCount_ != 0 && !failed_ && !output_.Write(bytes_.data(), byteCount_)) failed_ = true;
+  byteCount_ = 0;
   return failed_ ? 0 : 1;
 }
 
@@ -362,15 +362,21 @@ int LzssPieceJoiner::Put(std::uint32_t value, int count) {
   pendingCount_ += count;
   while (pendingCount_ >= 8) {
     pendingCount_ -= 8;
-    bytes_.push_back(static_cast<std::uint8_t>(pending_ >> pendingCount_));
+    bytes_[byteCount_++] = static_cast<std::uint8_t>(pending_ >> pendingCount_);
+    if (byteCount_ == OUTPUT_BUFFER && !Flush()) return 0;
   }
   pending_ &= (1u << pendingCount_) - 1;
-  return bytes_.size() >= OUTPUT_BUFFER ? Flush() : !failed_;
+  return failed_ ? 0 : 1;
 }
 
 int LzssPieceJoiner::Add(const std::uint8_t* data, std::uint64_t bits) {
+  // Whole bytes: each output byte is the pending bits and the top of the next input byte.
+  const int shift = pendingCount_;
   for (; bits >= 8; bits -= 8) {
-    if (!Put(*data++, 8)) return 0;
+    const std::uint32_t next = *data++;
+    bytes_[byteCount_++] = static_cast<std::uint8_t>((pending_ << (8 - shift)) | (next >> shift));
+    pending_ = next & ((1u << shift) - 1);
+    if (byteCount_ == OUTPUT_BUFFER && !Flush()) return 0;
   }
   if (bits != 0 && !Put(static_cast<std::uint32_t>(*data >> (8 - bits)), static_cast<int>(bits))) return 0;
   return failed_ ? 0 : 1;

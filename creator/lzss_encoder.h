@@ -65,9 +65,10 @@ class LzssPieceJoiner {
   int Flush();
 
   ByteSink& output_;
-  std::uint32_t pending_ = 0;  // the `pendingCount` bits not yet making a whole byte
+  std::uint32_t pending_ = 0;  // the `pendingCount_` bits not yet making a whole byte
   int pendingCount_ = 0;
   std::vector<std::uint8_t> bytes_;
+  std::size_t byteCount_ = 0;
   bool failed_ = false;
 };
 
