@@ -24,6 +24,8 @@ namespace kovessa {
 
 namespace {
 
+constexpr std::size_t PASSED_PIECE_SIZE = 256 * 1024;  // a multiple of 8
+
 // Everything one extraction works with, allocated once per call and of fixed size.
 struct Working {
   ContainerHeader header;
@@ -154,6 +156,9 @@ class Extraction {
   const ExtractionOptions& options_;
   std::unique_ptr<Working> work_ = std::make_unique<Working>();
   std::unique_ptr<DataSource> data_;  // the deciphered data stream behind the header
+  // Where another source deciphers ahead, the stream is passed in large pieces, which go to the
+  // file without a copy into the writer's buffer; otherwise in chunks of DATA_CHUNK bytes.
+  std::vector<std::uint8_t> pieces_;
   bool streamFailed_ = false;
   StreamStatus streamStatus_ = StreamStatus::Ok;
 
@@ -247,17 +252,19 @@ Target Extraction::Prepare(const char* path) {
 }
 
 int Extraction::PassData(const StoredFileEntry& file, FileWriter* output, bool& writeFailed) {
+  std::uint8_t* const piece = pieces_.empty() ? work_->chunk : pieces_.data();
+  const std::size_t pieceSize = pieces_.empty() ? DATA_CHUNK : pieces_.size();
   std::uint64_t remaining = static_cast<std::uint64_t>(file.size) + file.fill;
   while (remaining > 0) {
-    const std::size_t length = remaining < DATA_CHUNK ? static_cast<std::size_t>(remaining) : DATA_CHUNK;
-    StreamStatus status = data_->Read(work_->chunk, length);
+    const std::size_t length = remaining < pieceSize ? static_cast<std::size_t>(remaining) : pieceSize;
+    StreamStatus status = data_->Read(piece, length);
     if (status != StreamStatus::Ok) {
       streamStatus_ = status;
       streamFailed_ = true;
       return 0;
     }
-    const std::size_t keep = remaining <= DATA_CHUNK ? length - file.fill : length;
-    if (output != nullptr && !writeFailed && !output->Write(work_->chunk, keep)) {
+    const std::size_t keep = remaining <= pieceSize ? length - file.fill : length;
+    if (output != nullptr && !writeFailed && !output->Write(piece, keep)) {
       writeFailed = true;  // the data is still read through, so the next file starts right
     }
     remaining -= length;
@@ -734,6 +741,7 @@ void Extraction::Run() {
     DataSourceMaker* maker = options_.dataSourceMaker;
     data_ = maker != nullptr ? maker->Make(context_, instance_, header.data, dataLength)
                              : MakePlainDataSource(context_, instance_, header.data);
+    if (maker != nullptr) pieces_.resize(PASSED_PIECE_SIZE);
   }
   for (int i = 0; i < header.fileCount; ++i) {
     if (jobs_ != nullptr) {
@@ -750,6 +758,10 @@ void Extraction::Run() {
     jobs_.reset();
   }
   data_.reset();  // the stream is given back before the list is written
+  // The pieces held deciphered data; through a volatile pointer, so the stores survive
+  // although the memory is freed next.
+  volatile std::uint8_t* wipe = pieces_.data();
+  for (std::size_t i = 0; i < pieces_.size(); ++i) wipe[i] = 0;
   if (options_.writeRenameList) {
     WriteRenameList();
   }
