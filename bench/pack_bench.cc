@@ -2,7 +2,7 @@
 // same bytes (throughput and ratio, in one run) and beside the smallest stream the format allows
 // for them (an exhaustive shortest-path parse, the reference for the encoder's size), then `kovessa pack`'s whole path (first pass
 // into the scratch file, second pass enciphering into the rewritten executable) on the same
-// bytes as 16 files. A plain program: prints rates and ratios, best of three runs.
+// bytes as 16 files and as one file. A plain program: prints rates and ratios, best of three runs.
 #include <stdlib.h>
 #include <zlib.h>
 
@@ -112,14 +112,19 @@ int main() {
     return 1;
   }
   const std::filesystem::path dir = pattern;
-  std::vector<PackFile> files;
+  std::vector<PackFile> sixteenFiles;
   const std::size_t part = kCorpusSize / 16;
   for (std::size_t i = 0; i < 16; ++i) {
     const std::string path = (dir / ("part" + std::to_string(i) + ".txt")).string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(corpus.data() + i * part), static_cast<std::streamsize>(part));
-    files.push_back({"part" + std::to_string(i) + ".txt", path});
+    sixteenFiles.push_back({"part" + std::to_string(i) + ".txt", path});
   }
+  // The same bytes as one file, which is compressed in pieces shared by the threads.
+  const std::string wholePath = (dir / "whole.txt").string();
+  std::ofstream(wholePath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(corpus.data()), static_cast<std::streamsize>(corpus.size()));
+  const std::vector<PackFile> oneFile = {{"whole.txt", wholePath}};
   const std::vector<std::uint8_t> stub =
       testing::BuildPe({{testing::Named("ZEFAFILE"), testing::Named("BLOCK0"), 0, {1, 2, 3}}}, false).bytes;
   // Files compressed at once, each on a thread with a scratch file of its own.
@@ -131,9 +136,12 @@ int main() {
   struct Road {
     bool compress;
     std::size_t threads;
+    const std::vector<PackFile>* files;
   };
-  for (Road road : {Road{true, 1}, Road{true, 8}, Road{false, 1}}) {
+  for (Road road : {Road{true, 1, &sixteenFiles}, Road{true, 8, &sixteenFiles}, Road{true, 1, &oneFile},
+                    Road{true, 8, &oneFile}, Road{false, 1, &sixteenFiles}}) {
     const bool compress = road.compress;
+    const std::vector<PackFile>& files = *road.files;
     std::vector<std::string> scratch;
     for (std::size_t i = 0; i < road.threads; ++i) scratch.push_back((dir / ("scratch" + std::to_string(i))).string());
     std::uint64_t written = 0;
@@ -165,8 +173,9 @@ int main() {
       written = std::filesystem::file_size(dir / "out.exe");
       return written;
     });
-    std::printf("pack, %-14s %zu thread%s %8.1f MiB/s of input  executable %5.1f%% of input  (%.2f x zlib-6)\n",
-                compress ? "compressed," : "not compressed,", road.threads, road.threads == 1 ? " " : "s",
+    std::printf("pack, %-8s %-14s %zu thread%s %8.1f MiB/s of input  executable %5.1f%% of input  (%.2f x zlib-6)\n",
+                files.size() == 1 ? "1 file," : "16 files,", compress ? "compressed," : "not compressed,",
+                road.threads, road.threads == 1 ? " " : "s",
                 MiBPerSecond(pack), 100.0 * static_cast<double>(written) / kCorpusSize, zlib.seconds / pack.seconds);
   }
   std::filesystem::remove_all(dir);

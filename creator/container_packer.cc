@@ -5,10 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "cipher/blowfish.h"
 #include "container/key_check.h"
 #include "container/container_context.h"
+#include "container/lzss_decoder.h"
 #include "container/name_key.h"
 #include "creator/ecb_encrypt.h"
 #include "creator/lzss_encoder.h"
@@ -21,6 +23,11 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;  // a multiple of 8
 constexpr std::uint64_t kMaxStoredSize = 0xFFFFFFF8u;  // rounds up to 8 without overflow
+// A file longer than this is compressed in pieces of this size, which the jobs take like files,
+// so that one large file is compressed on several threads. The pieces follow from the sizes
+// alone: the container is the same whatever the number of threads.
+constexpr std::uint64_t kPieceSize = 1u << 20;
+constexpr std::size_t kHistory = LZSS_WINDOW_SIZE;  // the bytes before a piece its copies reach
 
 void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
@@ -137,15 +144,51 @@ bool ContainerPacker::Prepare(const std::string& scratchPath, std::string& messa
 
 namespace {
 
-// What compressing one file came to.
+// A file, or a piece of one, to compress: bytes `from` to `to` of file `file` (a whole file and
+// a last piece read on to the file's end).
+struct Unit {
+  std::size_t file = 0;
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  bool whole = true;
+  bool last = true;
+};
+
+// What compressing one unit came to. A piece also keeps a digest of the window before it as it
+// read it, and of its own last window, so that a file changed between the reads of two pieces
+// is told apart.
 struct Encoded {
   // Interrupted: another file failed meanwhile, which is what is reported.
-  enum class Outcome { Pending, Done, Interrupted, Unreadable, ScratchFailed, TooLarge };
+  enum class Outcome { Pending, Done, Interrupted, Unreadable, ScratchFailed, TooLarge, Changed };
   Outcome outcome = Outcome::Pending;
   std::size_t scratch = 0;
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
+  std::uint64_t bits = 0;
+  std::uint64_t historyDigest = 0;
+  std::uint64_t tailDigest = 0;
 };
+
+std::uint64_t Digest(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
+  return h;
+}
+
+std::vector<Unit> UnitsOf(const std::vector<std::uint64_t>& sizes) {
+  std::vector<Unit> units;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (sizes[i] <= kPieceSize) {
+      units.push_back({i, 0, sizes[i], true, true});
+      continue;
+    }
+    for (std::uint64_t from = 0; from < sizes[i]; from += kPieceSize) {
+      const std::uint64_t to = std::min(sizes[i], from + kPieceSize);
+      units.push_back({i, from, to, false, to == sizes[i]});
+    }
+  }
+  return units;
+}
 
 }  // namespace
 
@@ -181,38 +224,60 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
       return false;
     }
     scratchPaths_ = scratchPaths;
-    std::vector<Encoded> encoded(files_.size());
-    std::atomic<std::size_t> nextFile{0};
+    const std::vector<Unit> units = UnitsOf(sizes);
+    std::vector<Encoded> encoded(units.size());
+    std::atomic<std::size_t> nextUnit{0};
     std::atomic<std::uint64_t> done{0};
     std::atomic<bool> stop{false};
-    // Each job touches only the entries of the files it took.
+    // Each job touches only the entries of the units it took.
     const auto job = [&](std::size_t scratchIndex) {
       std::ofstream scratch(Utf8Path(scratchPaths[scratchIndex]), std::ios::binary | std::ios::trunc);
       std::vector<std::uint8_t> chunk(kChunk);
+      std::vector<std::uint8_t> window;  // a piece's window before it, then its last window
       std::vector<std::size_t> taken;
       std::uint64_t offset = 0;
       bool failed = false;
-      for (std::size_t i = nextFile++; i < files_.size() && !stop && !failed; i = nextFile++) {
-        taken.push_back(i);
-        Encoded& result = encoded[i];
+      for (std::size_t u = nextUnit++; u < units.size() && !stop && !failed; u = nextUnit++) {
+        taken.push_back(u);
+        const Unit& unit = units[u];
+        Encoded& result = encoded[u];
         result.scratch = scratchIndex;
         result.offset = offset;
         failed = true;
         result.outcome = Encoded::Outcome::ScratchFailed;
         if (!scratch) break;
-        std::ifstream in(Utf8Path(files_[i].path), std::ios::binary);
+        std::ifstream in(Utf8Path(files_[unit.file].path), std::ios::binary);
         if (!in) {
           result.outcome = Encoded::Outcome::Unreadable;
           break;
         }
+        const std::size_t history = static_cast<std::size_t>(std::min<std::uint64_t>(unit.from, kHistory));
+        window.resize(history);
+        if (history != 0) {
+          in.seekg(static_cast<std::streamoff>(unit.from - history));
+          in.read(reinterpret_cast<char*>(window.data()), static_cast<std::streamsize>(history));
+          if (static_cast<std::size_t>(in.gcount()) != history) {
+            result.outcome = in.bad() ? Encoded::Outcome::Unreadable : Encoded::Outcome::Changed;
+            break;
+          }
+          result.historyDigest = Digest(window.data(), history);
+        }
         CountingFileSink sink(scratch);
-        LzssEncoder encoder(sink);
+        LzssEncoder encoder = unit.whole ? LzssEncoder(sink) : LzssEncoder(sink, unit.from, window.data(), history);
+        window.clear();
         bool written = true;
-        while (in && written && !stop) {
-          in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+        std::uint64_t rest = unit.to - unit.from;  // to read, unless the unit reads to the end
+        while (in && written && !stop && (unit.last || rest > 0)) {
+          const std::size_t wanted = unit.last ? chunk.size() : static_cast<std::size_t>(std::min<std::uint64_t>(rest, chunk.size()));
+          in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(wanted));
           const auto got = static_cast<std::size_t>(in.gcount());
           if (got == 0) break;
+          rest -= std::min<std::uint64_t>(rest, got);
           written = encoder.Add(chunk.data(), got) != 0;
+          if (!unit.last) {
+            window.insert(window.end(), chunk.data(), chunk.data() + got);
+            if (window.size() > kHistory) window.erase(window.begin(), window.end() - kHistory);
+          }
           if (progress) progress(done += got, total);
         }
         if (!written) break;
@@ -225,11 +290,16 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
           failed = false;
           break;
         }
-        if (!encoder.Finish()) break;
+        if (!unit.last && rest != 0) {
+          result.outcome = Encoded::Outcome::Changed;  // it became shorter
+          break;
+        }
+        if (!(unit.whole ? encoder.Finish() : encoder.FinishPiece(result.bits))) break;
         if (sink.written > kMaxStoredSize) {
           result.outcome = Encoded::Outcome::TooLarge;
           break;
         }
+        if (!unit.last) result.tailDigest = Digest(window.data(), window.size());
         result.size = sink.written;
         result.outcome = Encoded::Outcome::Done;
         offset += sink.written;
@@ -238,8 +308,8 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
       scratch.close();
       if (!scratch) {
         // What went into this scratch file may not all be there.
-        for (std::size_t i : taken) {
-          if (encoded[i].outcome == Encoded::Outcome::Done) encoded[i].outcome = Encoded::Outcome::ScratchFailed;
+        for (std::size_t u : taken) {
+          if (encoded[u].outcome == Encoded::Outcome::Done) encoded[u].outcome = Encoded::Outcome::ScratchFailed;
         }
         failed = true;
       }
@@ -247,20 +317,30 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
     };
     runner(scratchPaths.size(), job);
 
-    // The first file in order that did not come out, as the one-thread pass would report it.
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      const Encoded& result = encoded[i];
+    // The first unit in order that did not come out, as the one-thread pass would report it.
+    for (std::size_t u = 0; u < units.size(); ++u) {
+      const Encoded& result = encoded[u];
+      const std::string& path = files_[units[u].file].path;
+      bool changed = result.outcome == Encoded::Outcome::Changed;
+      if (result.outcome == Encoded::Outcome::Done && !units[u].whole && units[u].from != 0) {
+        // The window this piece was encoded after must be the one the piece before it read.
+        changed = encoded[u - 1].outcome == Encoded::Outcome::Done && encoded[u - 1].tailDigest != result.historyDigest;
+      }
+      if (changed) {
+        message = path + ": changed while it was packed";
+        inputFailed = true;
+        return false;
+      }
       switch (result.outcome) {
         case Encoded::Outcome::Done:
-          storedSizes_.push_back(static_cast<std::uint32_t>(result.size));
-          places_.push_back({result.scratch, result.offset});
+        case Encoded::Outcome::Changed:
           continue;
         case Encoded::Outcome::Unreadable:
-          message = files_[i].path + ": cannot be read";
+          message = path + ": cannot be read";
           inputFailed = true;
           return false;
         case Encoded::Outcome::TooLarge:
-          message = files_[i].path + ": too large; a stored file has less than 4 GiB";
+          message = path + ": too large; a stored file has less than 4 GiB";
           inputFailed = true;
           return false;
         case Encoded::Outcome::Interrupted:
@@ -271,9 +351,30 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
           return false;
       }
     }
-    if (storedSizes_.size() != files_.size()) {
-      message = "the files could not all be compressed";
-      return false;
+    places_.assign(files_.size(), {});
+    std::vector<std::uint64_t> bits(files_.size(), 0);
+    std::vector<bool> complete(files_.size(), true);
+    for (std::size_t u = 0; u < units.size(); ++u) {
+      const Encoded& result = encoded[u];
+      const std::size_t i = units[u].file;
+      if (result.outcome != Encoded::Outcome::Done) complete[i] = false;
+      places_[i].pieces.push_back({result.scratch, result.offset, result.size, result.bits});
+      places_[i].joined = !units[u].whole;
+      bits[i] += units[u].whole ? 8 * result.size : result.bits;
+    }
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      if (!complete[i]) {
+        message = "the files could not all be compressed";
+        return false;
+      }
+      // Joined pieces end with the end item, filled to a whole byte.
+      const std::uint64_t size = places_[i].joined ? (bits[i] + 13 + 7) / 8 : bits[i] / 8;
+      if (size > kMaxStoredSize) {
+        message = files_[i].path + ": too large; a stored file has less than 4 GiB";
+        inputFailed = true;
+        return false;
+      }
+      storedSizes_.push_back(static_cast<std::uint32_t>(size));
     }
   }
   header_ = BuildHeader();
@@ -324,6 +425,72 @@ std::vector<std::uint32_t> ContainerPacker::BlockSizes() const {
   return blocks;
 }
 
+namespace {
+
+// The stored bytes of a file compressed in pieces: the pieces read back from their scratch files
+// and joined as the bytes are asked for. Fewer bytes than asked when a scratch file falls short.
+class JoinedPieces : public ByteSource {
+ public:
+  using Pieces = std::vector<ContainerPacker::Piece>;
+  JoinedPieces(std::vector<std::ifstream>& scratch, const Pieces& pieces)
+      : scratch_(scratch), pieces_(pieces), joiner_(joinedSink_), raw_(kChunk) {}
+
+  std::size_t Read(std::uint8_t* destination, std::size_t count) override {
+    std::vector<std::uint8_t>& joined = joinedSink_.bytes;
+    while (joined.size() < count && !ended_) Step();
+    const std::size_t n = std::min(count, joined.size());
+    std::memcpy(destination, joined.data(), n);
+    joined.erase(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+  }
+
+ private:
+  struct Collect : ByteSink {
+    int Write(const std::uint8_t* source, std::size_t count) override {
+      bytes.insert(bytes.end(), source, source + count);
+      return 1;
+    }
+    std::vector<std::uint8_t> bytes;
+  };
+
+  // Joins the next run of the current piece, or ends the stream after the last.
+  void Step() {
+    if (next_ == pieces_.size()) {
+      joiner_.Finish();
+      ended_ = true;
+      return;
+    }
+    const ContainerPacker::Piece& piece = pieces_[next_];
+    std::ifstream& in = scratch_[piece.scratch];
+    if (readOfPiece_ == 0) in.seekg(static_cast<std::streamoff>(piece.offset));
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(raw_.size(), piece.size - readOfPiece_));
+    in.read(reinterpret_cast<char*>(raw_.data()), static_cast<std::streamsize>(n));
+    if (static_cast<std::size_t>(in.gcount()) != n) {
+      ended_ = true;
+      return;
+    }
+    // Whole bytes but in the piece's last byte, where only its bits count.
+    const std::uint64_t before = 8 * readOfPiece_;
+    readOfPiece_ += n;
+    joiner_.Add(raw_.data(), readOfPiece_ == piece.size ? piece.bits - before : 8 * std::uint64_t{n});
+    if (readOfPiece_ == piece.size) {
+      ++next_;
+      readOfPiece_ = 0;
+    }
+  }
+
+  std::vector<std::ifstream>& scratch_;
+  const Pieces& pieces_;
+  Collect joinedSink_;
+  LzssPieceJoiner joiner_;
+  std::vector<std::uint8_t> raw_;
+  std::size_t next_ = 0;
+  std::uint64_t readOfPiece_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace
+
 bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& inputFailed,
                                   const PackProgress& progress) {
   inputFailed = false;
@@ -356,9 +523,12 @@ bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& in
   for (std::size_t i = 0; i < files_.size(); ++i) {
     std::ifstream file;
     std::ifstream* in = nullptr;
-    if (settings_.compress) {
-      in = &scratch[places_[i].scratch];
-      in->seekg(static_cast<std::streamoff>(places_[i].offset));
+    std::optional<JoinedPieces> joined;
+    if (settings_.compress && places_[i].joined) {
+      joined.emplace(scratch, places_[i].pieces);
+    } else if (settings_.compress) {
+      in = &scratch[places_[i].pieces[0].scratch];
+      in->seekg(static_cast<std::streamoff>(places_[i].pieces[0].offset));
     } else {
       file.open(Utf8Path(files_[i].path), std::ios::binary);
       in = &file;
@@ -368,12 +538,16 @@ bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& in
         return false;
       }
     }
+    const auto read = [&](std::uint8_t* destination, std::size_t count) -> std::size_t {
+      if (joined) return joined->Read(destination, count);
+      in->read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(count));
+      return static_cast<std::size_t>(in->gcount());
+    };
     std::uint64_t rest = storedSizes_[i];
     while (rest > 0) {
       const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(rest, chunk.size()));
-      in->read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(piece));
-      if (static_cast<std::size_t>(in->gcount()) != piece) {
-        message = settings_.compress ? scratchPaths_[places_[i].scratch] + ": cannot be read back"
+      if (read(chunk.data(), piece) != piece) {
+        message = settings_.compress ? "the compressed data cannot be read back from its scratch file"
                                      : files_[i].path + ": changed while it was packed (it became shorter)";
         inputFailed = !settings_.compress;
         return false;

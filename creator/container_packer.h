@@ -73,6 +73,15 @@ class ContainerPacker {
   // Prepare, cannot be read, or the sink refuses a write (`inputFailed` tells which).
   bool WriteStream(ByteSink& sink, std::string& message, bool& inputFailed, const PackProgress& progress = {});
 
+  // A compressed stream, or one piece of a file's: where it lies in which scratch file, its bytes
+  // and (of a piece) the bits that count.
+  struct Piece {
+    std::size_t scratch = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    std::uint64_t bits = 0;
+  };
+
  private:
   std::vector<std::uint8_t> BuildHeader() const;
 
@@ -80,10 +89,9 @@ class ContainerPacker {
   std::vector<PackFile> files_;
   std::vector<std::uint32_t> storedSizes_;
   std::vector<std::uint8_t> header_;
-  // Where each file's stream lies: the scratch file and the offset there.
   struct StreamPlace {
-    std::size_t scratch = 0;
-    std::uint64_t offset = 0;
+    std::vector<Piece> pieces;
+    bool joined = false;
   };
   std::vector<std::string> scratchPaths_;
   std::vector<StreamPlace> places_;

@@ -117,6 +117,10 @@ struct LzssEncoder::State {
   std::uint64_t dataStart = FIRST;
   std::uint64_t fill = FIRST;
   std::uint64_t cur = FIRST;
+  // The first position held, and the first to encode: a piece of a longer input starts with
+  // the bytes before it, which are only filed as sources.
+  std::uint64_t origin = FIRST;
+  std::uint64_t encodeFrom = FIRST;
 
   // For every copy length m, the positions of the last window by the hash of their first m
   // bytes: the newest per hash (`head`, a table per length) and per position the one before it
@@ -140,6 +144,7 @@ struct LzssEncoder::State {
 
   std::uint64_t bitBuffer = 0;
   int bitCount = 0;
+  std::uint64_t bitsWritten = 0;
   std::vector<std::uint8_t> bytes;
   std::size_t byteCount = 0;
 
@@ -148,6 +153,7 @@ struct LzssEncoder::State {
   void Put(std::uint32_t value, int count) {
     bitBuffer = (bitBuffer << count) | value;
     bitCount += count;
+    bitsWritten += static_cast<std::uint64_t>(count);
     while (bitCount >= 8) {
       bitCount -= 8;
       bytes[byteCount++] = static_cast<std::uint8_t>(bitBuffer >> bitCount);
@@ -211,7 +217,7 @@ struct LzssEncoder::State {
       for (std::uint32_t m = MIN_COPY; m <= present; ++m) file(m);
     }
 
-    const std::uint32_t reach = static_cast<std::uint32_t>(std::min<std::uint64_t>(WINDOW, at - FIRST));
+    const std::uint32_t reach = static_cast<std::uint32_t>(std::min<std::uint64_t>(WINDOW, at - origin));
     bestLength = 0;
     bestDistance = 0;
     if (previousLength > MIN_COPY && WindowPosition(at - previousDistance) != 0) {
@@ -232,9 +238,10 @@ struct LzssEncoder::State {
     previousDistance = bestDistance;
   }
 
-  // Encodes the positions from `cur` to `end`: the longest match at every position, then the
-  // cheapest series of items over them (computed from the end backwards: from each position
-  // either a literal or a copy of any length up to the match found there), then its items.
+  // Encodes the positions from `cur` to `end` (those from `encodeFrom` on): the longest match at
+  // every position, then the cheapest series of items over them (computed from the end
+  // backwards: from each position either a literal or a copy of any length up to the match
+  // found there), then its items.
   void ParseBlock(std::uint64_t end) {
     const std::size_t n = static_cast<std::size_t>(end - cur);
     for (std::size_t k = 0; k < n; ++k) {
@@ -253,8 +260,9 @@ struct LzssEncoder::State {
     // nothing. So of all the copy lengths at k the longest is the cheapest, and only it and
     // the literal need comparing. (A source moved on to window position 0 cannot be named;
     // where that breaks the rule, the parse may lose a few bits.)
+    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(n, encodeFrom - std::min(encodeFrom, cur)));
     cost[n] = 0;
-    for (std::size_t k = n; k-- > 0;) {
+    for (std::size_t k = n; k-- > first;) {
       const std::uint32_t literal = LITERAL_COST + cost[k + 1];
       const std::uint32_t length = matchLength[k];
       // On equal cost the copy wins: fewer items decode faster.
@@ -267,7 +275,7 @@ struct LzssEncoder::State {
       }
     }
 
-    for (std::size_t k = 0; k < n;) {
+    for (std::size_t k = first; k < n;) {
       if (step[k] == 1) {
         Put(0x100u | At(cur + k)[0], 9);
         ++k;
@@ -289,6 +297,16 @@ struct LzssEncoder::State {
 };
 
 LzssEncoder::LzssEncoder(ByteSink& output) : state_(new State(output)) {}
+
+LzssEncoder::LzssEncoder(ByteSink& output, std::uint64_t offset, const std::uint8_t* history, std::size_t historySize)
+    : state_(new State(output)) {
+  State& s = *state_;
+  const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>({historySize, WINDOW, offset}));
+  s.encodeFrom = FIRST + offset;
+  s.dataStart = s.origin = s.cur = s.fill = s.encodeFrom - kept;
+  if (kept != 0) std::memcpy(s.data.data(), history + (historySize - kept), kept);
+  s.fill += kept;
+}
 
 LzssEncoder::~LzssEncoder() { delete state_; }
 
@@ -317,6 +335,57 @@ int LzssEncoder::Finish() {
   if (s.bitCount > 0) s.Put(0, 8 - s.bitCount);
   s.FlushBytes();
   return s.failed ? 0 : 1;
+}
+
+int LzssEncoder::FinishPiece(std::uint64_t& bits) {
+  State& s = *state_;
+  bits = 0;
+  if (s.finished) return 0;
+  s.finished = true;
+  while (s.cur < s.fill) s.ParseBlock(std::min(s.fill, s.cur + BLOCK));
+  bits = s.bitsWritten;
+  if (s.bitCount > 0) s.Put(0, 8 - s.bitCount);
+  s.FlushBytes();
+  return s.failed ? 0 : 1;
+}
+
+LzssPieceJoiner::LzssPieceJoiner(ByteSink& output) : output_(output), bytes_(OUTPUT_BUFFER) {}
+
+int LzssPieceJoiner::Flush() {
+  if (byteCount_ != 0 && !failed_ && !output_.Write(bytes_.data(), byteCount_)) failed_ = true;
+  byteCount_ = 0;
+  return failed_ ? 0 : 1;
+}
+
+int LzssPieceJoiner::Put(std::uint32_t value, int count) {
+  pending_ = (pending_ << count) | value;
+  pendingCount_ += count;
+  while (pendingCount_ >= 8) {
+    pendingCount_ -= 8;
+    bytes_[byteCount_++] = static_cast<std::uint8_t>(pending_ >> pendingCount_);
+    if (byteCount_ == OUTPUT_BUFFER && !Flush()) return 0;
+  }
+  pending_ &= (1u << pendingCount_) - 1;
+  return failed_ ? 0 : 1;
+}
+
+int LzssPieceJoiner::Add(const std::uint8_t* data, std::uint64_t bits) {
+  // Whole bytes: each output byte is the pending bits and the top of the next input byte.
+  const int shift = pendingCount_;
+  for (; bits >= 8; bits -= 8) {
+    const std::uint32_t next = *data++;
+    bytes_[byteCount_++] = static_cast<std::uint8_t>((pending_ << (8 - shift)) | (next >> shift));
+    pending_ = next & ((1u << shift) - 1);
+    if (byteCount_ == OUTPUT_BUFFER && !Flush()) return 0;
+  }
+  if (bits != 0 && !Put(static_cast<std::uint32_t>(*data >> (8 - bits)), static_cast<int>(bits))) return 0;
+  return failed_ ? 0 : 1;
+}
+
+int LzssPieceJoiner::Finish() {
+  Put(0, 13);  // the end item
+  if (pendingCount_ > 0) Put(0, 8 - pendingCount_);
+  return Flush();
 }
 
 namespace {

@@ -217,6 +217,22 @@ TEST_F(PackTest, CompressingOnSeveralThreadsGivesTheSameContainer) {
   ExpectNoLeftovers(root_, before + 3);  // the three more containers, no scratch files
 }
 
+TEST_F(PackTest, ALargeFileIsCompressedInPiecesOnThreadsAndExtractsWhole) {
+  // Longer than a piece (1 MiB) two times over: its pieces are shared by the threads and joined
+  // into one stream, the same whatever the number of threads.
+  const std::vector<NamedFile> files = {{"large.txt", Prose((5u << 19) + 3, 12)}, {"after.txt", Prose(1000, 13)}};
+  const std::string inputs = Inputs(files);
+  const std::string pack = "pack --stub " + Quoted(stub_) + " -k 'correct horse' -q";
+  ASSERT_EQ(Kovessa(pack + " -j 1 -o " + Quoted(Path("one.exe")) + inputs).status, 0);
+  const ToolRun run = Kovessa(pack + " -j 4 -o " + Quoted(Path("four.exe")) + inputs);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadAll(Path("four.exe")) == ReadAll(Path("one.exe")));
+  const ToolRun extract = Kovessa("extract " + Quoted(Path("four.exe")) + " -o " + Quoted(Path("x")) +
+                                  " -q -k 'correct horse'");
+  ASSERT_EQ(extract.status, 0) << extract.err;
+  for (const NamedFile& file : files) EXPECT_TRUE(ReadAll(Path("x") / file.name) == file.bytes) << file.name;
+}
+
 TEST_F(PackTest, KeysAreCheckedAndTakenAsTheExtractorTakesThem) {
   const std::string inputs = Inputs({{"a.txt", Text("alpha")}});
   const std::string pack = "pack --stub " + Quoted(stub_) + " -o " + Quoted(Path("out.exe"));

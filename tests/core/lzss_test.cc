@@ -401,6 +401,76 @@ TEST(LzssEncoderTest, NeverCopiesFromPositionZero) {
   EXPECT_EQ(FastDecode(stream).bytes, data);
 }
 
+// Pieces of one input encoded apart, each from its place and the bytes before it, then joined:
+// the stream decodes to the input, is clean, and loses only a few bits at each cut.
+TEST(LzssEncoderTest, PiecesJoinIntoOneStream) {
+  Bytes periodic = RandomBytes(4096, 12);
+  for (int i = 0; i < 6; ++i) periodic.insert(periodic.end(), periodic.begin(), periodic.begin() + 4096);
+  const struct {
+    const char* what;
+    Bytes data;
+    std::vector<std::size_t> cuts;  // where the pieces start, after the first at 0
+  } cases[] = {
+      {"text in big pieces", TextLike(300000, 21), {70000, 140001, 250000}},
+      {"text, a cut before a window's worth", TextLike(20000, 22), {100, 4095, 4096, 4097, 8191}},
+      {"empty and one-byte pieces", TextLike(9000, 23), {5000, 5000, 5001, 9000}},
+      {"runs across cuts", Bytes(50000, 'r'), {17, 4113, 30000}},
+      {"period of the window", periodic, {4096, 12288, 20000}},
+      {"noise", RandomBytes(30000, 24), {1, 29999}},
+  };
+  for (const auto& c : cases) {
+    MemorySink joined;
+    LzssPieceJoiner joiner(joined);
+    std::vector<std::size_t> starts = {0};
+    starts.insert(starts.end(), c.cuts.begin(), c.cuts.end());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const std::size_t from = starts[i];
+      const std::size_t to = i + 1 < starts.size() ? starts[i + 1] : c.data.size();
+      MemorySink piece;
+      LzssEncoder encoder(piece, from, c.data.data(), from);  // all of the bytes before it
+      for (std::size_t at = from; at < to; at += 777) {
+        ASSERT_EQ(encoder.Add(c.data.data() + at, std::min<std::size_t>(777, to - at)), 1);
+      }
+      std::uint64_t bits = 0;
+      ASSERT_EQ(encoder.FinishPiece(bits), 1);
+      ASSERT_EQ(piece.bytes.size(), (bits + 7) / 8) << c.what;
+      ASSERT_EQ(joiner.Add(piece.bytes.data(), bits), 1);
+    }
+    ASSERT_EQ(joiner.Finish(), 1);
+    EXPECT_TRUE(IsCleanStream(joined.bytes, c.data.size())) << c.what;
+    EXPECT_TRUE(FastDecode(joined.bytes).bytes == c.data) << c.what;
+    const std::size_t whole = LzssEncode(c.data.data(), c.data.size()).size();
+    EXPECT_LE(joined.bytes.size(), whole + 3 * c.cuts.size()) << c.what;
+  }
+}
+
+// A piece needs only the last 4096 bytes before it; a piece at the start is the whole stream.
+TEST(LzssEncoderTest, APieceUsesTheWindowBeforeIt) {
+  const Bytes text = TextLike(60000, 25);
+  const std::size_t from = 30000;
+  std::vector<Bytes> streams;
+  for (std::size_t given : {std::size_t{4096}, from}) {
+    MemorySink piece;
+    LzssEncoder encoder(piece, from, text.data() + from - given, given);
+    encoder.Add(text.data() + from, text.size() - from);
+    std::uint64_t bits = 0;
+    ASSERT_EQ(encoder.FinishPiece(bits), 1);
+    streams.push_back(piece.bytes);
+  }
+  EXPECT_EQ(streams[0], streams[1]);
+
+  MemorySink piece;
+  LzssEncoder encoder(piece, 0, nullptr, 0);
+  encoder.Add(text.data(), text.size());
+  std::uint64_t bits = 0;
+  ASSERT_EQ(encoder.FinishPiece(bits), 1);
+  MemorySink joined;
+  LzssPieceJoiner joiner(joined);
+  joiner.Add(piece.bytes.data(), bits);
+  joiner.Finish();
+  EXPECT_EQ(joined.bytes, LzssEncode(text.data(), text.size()));
+}
+
 TEST(LzssEncoderTest, RefusedWriteIsReported) {
   const Bytes text = TextLike(1000000, 2);  // more output than the encoder buffers
   MemorySink sink(1000);
