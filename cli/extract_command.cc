@@ -109,7 +109,8 @@ int RunExtract(const ExtractOptions& options) {
 
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
   ProgressBlockSource blocks(*opened.detected.source, StreamLength(context), progress);
-  TerminalUser user(files, ChoosePolicy(options.overwrite), options.quiet, progress);
+  const OverwritePolicy policy = ChoosePolicy(options.overwrite);
+  TerminalUser user(files, policy, options.quiet, progress);
   ExtractionOptions how;
   // The tool writes every file under its stored name at once, and the overwrite question is
   // about that name; the rename list is written only when it is to be kept.
@@ -124,6 +125,7 @@ int RunExtract(const ExtractOptions& options) {
   how.outputWriterMaker = writers.get();
   const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
   how.fileJobsMaker = fileJobs.get();
+  how.overwriteAnsweredNo = policy == OverwritePolicy::No;
   ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);
   // The open block may now come from `blocks`, which ends with this function.
   CloseBlock(context);

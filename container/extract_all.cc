@@ -501,6 +501,11 @@ void Extraction::ExtractFile(int index) {
     return;
   }
 
+  if (jobs_ != nullptr && target.askLater && options_.overwriteAnsweredNo) {
+    PassOverByJob(index, FileStatus::Declined, FileReason::None);
+    pending_.back()->target = target;
+    return;
+  }
   if (jobs_ != nullptr) {
     WriteByJob(index, name, target, onSuccess, why);
     return;

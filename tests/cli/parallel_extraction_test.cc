@@ -57,6 +57,7 @@ struct Outcome {
   std::vector<std::string> files;
   std::vector<std::string> contents;
   std::vector<std::string> events;  // questions and reports, in order
+  int temporaries = 0;               // temporary files made
 };
 
 // What the target directory holds before, and how the questions are answered.
@@ -66,6 +67,7 @@ struct Setting {
   std::vector<int> answers;
   std::size_t missingBlock = SIZE_MAX;  // a block left out, those after it kept
   bool shortNames = false;              // short names and the rename list, else the long names only
+  bool answeredNo = false;              // every question is known to be answered no
 };
 
 Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std::uint8_t>>& blocks, int threads,
@@ -101,6 +103,7 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   how.outputWriterMaker = writers.get();
   const std::unique_ptr<FileJobsMaker> jobs = cli::MakeThreadFileJobsMaker(threads);
   how.fileJobsMaker = jobs.get();
+  how.overwriteAnsweredNo = setting.answeredNo;
   outcome.result = ExtractAll(context, source, safeFiles, user, "O:\\out", &outcome.summary, how);
   CloseBlock(context);
   EXPECT_EQ(files.OpenFileCount(), 0);
@@ -109,6 +112,7 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   outcome.files = files.Files();
   for (const std::string& path : outcome.files) outcome.contents.push_back(files.Contents(path.c_str()));
   outcome.events = user.events;
+  for (const std::string& entry : files.Log()) outcome.temporaries += entry.rfind("temporary ", 0) == 0 ? 1 : 0;
   return outcome;
 }
 
@@ -259,6 +263,8 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       {"files over a size limit", intact.size(), {.fileSizeLimit = 600000}},
       {"existing files asked about", intact.size(),
        {.existing = {"text3.txt", "text11.txt", "text30.txt", "text31.txt"}, .answers = {1, 0, 1, 0}}},
+      {"existing files kept, as known before", intact.size(),
+       {.existing = {"text3.txt", "text11.txt", "text30.txt"}, .answers = {0, 0, 0}, .answeredNo = true}},
       {"existing files after the break", intact.size() / 2,
        {.existing = {"text3.txt", recipe.files[broken].name, recipe.files[broken + 1].name}, .answers = {1, 0, 1}}},
   };
@@ -274,7 +280,10 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       EXPECT_EQ(plain.events[3], "ask O:\\out\\text3.txt") << c.what;
     }
     for (int threads : {2, 7}) {
-      ExpectSame(plain, Extract(recipe, blocks, threads, c.setting), std::string(c.what) + ", -j " + std::to_string(threads));
+      const Outcome parallel = Extract(recipe, blocks, threads, c.setting);
+      ExpectSame(plain, parallel, std::string(c.what) + ", -j " + std::to_string(threads));
+      // A file known to be kept is not made first.
+      if (c.setting.answeredNo) EXPECT_EQ(parallel.temporaries, plain.temporaries) << c.what;
     }
   }
 }
