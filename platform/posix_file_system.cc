@@ -435,8 +435,27 @@ int PosixFileSystem::Reserve(const char* path) {
     ForgetTemporaryPath(native.c_str());
     return 0;
   }
+  struct stat status;
+  if (::fstat(descriptor, &status) == 0) {
+    std::lock_guard<std::mutex> lock(reservationsLock_);
+    reservations_[native] = {status.st_dev, status.st_ino};
+  }
   ::close(descriptor);
   return 1;
+}
+
+bool PosixFileSystem::TakeReservation(const std::string& nativePath) {
+  std::pair<dev_t, ino_t> identity;
+  {
+    std::lock_guard<std::mutex> lock(reservationsLock_);
+    const auto found = reservations_.find(nativePath);
+    if (found == reservations_.end()) return false;
+    identity = found->second;
+    reservations_.erase(found);
+  }
+  struct stat status;
+  return ::lstat(nativePath.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0 &&
+         status.st_dev == identity.first && status.st_ino == identity.second;
 }
 
 // A fresh name "~kvXXXXXXXX.tmp" in `directory` (hidden from nothing, but plain ASCII so that
@@ -493,6 +512,11 @@ int PosixFileSystem::Commit(const char* temporary, const char* target) {
   // wait until both are done.
   CleanupSignalsHeld held;
   ForgetTemporaryPath(nativeTo.c_str());
+  // This process's own reservation, still empty, goes first and the temporary is renamed onto
+  // the free name: renaming over a file makes some file systems (ext4) write the renamed file's
+  // data out at once, on this thread, which cost an extraction more than half its time. What
+  // might come at the name in between is replaced, as anything found there would be.
+  if (TakeReservation(nativeTo)) ::unlink(nativeTo.c_str());
   if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
     const int error = errno;
     return Failed(error);
@@ -508,6 +532,8 @@ int PosixFileSystem::Discard(const char* path) {
   }
   int removed = ::unlink(native.c_str()) == 0 ? 1 : Failed(errno);
   ForgetTemporaryPath(native.c_str());
+  std::lock_guard<std::mutex> lock(reservationsLock_);
+  reservations_.erase(native);
   return removed;
 }
 

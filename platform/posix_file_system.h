@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,11 +58,15 @@ class PosixFileSystem : public FileSystem {
 
  private:
   bool IsProtected(dev_t device, ino_t inode) const;
+  // Whether `nativePath` is still the empty file a Reserve of this object made; forgets it.
+  bool TakeReservation(const std::string& nativePath);
   int NewTemporaryName(const char* directory, char* path, std::size_t pathSize, std::string& native);
 
   std::map<char, std::string> drives_;
   std::vector<std::pair<dev_t, ino_t>> protected_;
   Cp932Path current_;
+  std::mutex reservationsLock_;
+  std::map<std::string, std::pair<dev_t, ino_t>> reservations_;  // by host path
 };
 
 }  // namespace kovessa
