@@ -110,7 +110,7 @@ int ParseAndRun(int argc, char** argv) {
   packCommand->add_option("--stub", pack.stub, "the Kovessa.exe to copy (default: the one this tool was built with)");
   packCommand->add_flag("-q,--quiet", pack.quiet, "print nothing but errors");
   packCommand
-      ->add_option("-j,--jobs", pack.threads, "files compressed at once, each on a thread, at most 8 (default: the cores)")
+      ->add_option("-j,--jobs", pack.threads, "threads that compress files and pieces of large ones, at most 8 (default: the cores)")
       ->check(CLI::Range(1, 1 << 16));
 
   NameKeyOptions nameKey;

@@ -240,9 +240,10 @@ int RunPack(const PackOptions& options) {
   std::fill(settings.key.begin(), settings.key.end(), '\0');
 
   TemporaryFile output;
-  // One scratch file for each file compressed at once.
+  // One scratch file for each thread that compresses: the threads share the files and the
+  // pieces of the large ones, so even a single file keeps them all busy.
   const int threads = std::clamp(options.threads > 0 ? options.threads : DefaultExtractThreads(), 1, MAX_EXTRACT_THREADS);
-  const std::size_t scratchCount = options.compress ? std::min<std::size_t>(static_cast<std::size_t>(threads), files.size()) : 0;
+  const std::size_t scratchCount = options.compress ? static_cast<std::size_t>(threads) : 0;
   std::deque<TemporaryFile> scratch(scratchCount);
   std::vector<std::string> scratchPaths;
   bool created = output.Create(options.output, ".part");

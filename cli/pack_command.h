@@ -17,7 +17,7 @@ struct PackOptions {
   std::string nameKey;
   std::string stub;  // empty: the stub the tool carries
   bool quiet = false;
-  int threads = 0;  // -j: files compressed at once; 0 for the default
+  int threads = 0;  // -j: threads that compress; 0 for the default
 };
 
 // Writes a new self-decrypting executable: a copy of the stub whose container blocks hold the

@@ -59,7 +59,7 @@ void KeyCipher(const PackSettings& settings, BlowfishContext& cipher, std::uint8
 // Collects the LZSS stream into the scratch file and counts its bytes.
 class CountingFileSink : public ByteSink {
  public:
-  explicit CountingFileSink(std::ofstream& out) : out_(out) {}
+  explicit CountingFileSink(std::ostream& out) : out_(out) {}
   int Write(const std::uint8_t* source, std::size_t count) override {
     out_.write(reinterpret_cast<const char*>(source), static_cast<std::streamsize>(count));
     written += count;
@@ -68,7 +68,7 @@ class CountingFileSink : public ByteSink {
   std::uint64_t written = 0;
 
  private:
-  std::ofstream& out_;
+  std::ostream& out_;
 };
 
 }  // namespace
@@ -225,13 +225,22 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
     }
     scratchPaths_ = scratchPaths;
     const std::vector<Unit> units = UnitsOf(sizes);
+    // The scratch files are made (or emptied) here, before any job runs; a job only opens its
+    // own and never creates one, so that a file removed while the jobs start (by the clean-up
+    // after a signal) stays removed.
+    for (const std::string& path : scratchPaths) {
+      if (!std::ofstream(Utf8Path(path), std::ios::binary | std::ios::trunc)) {
+        message = "the compressed data cannot be written to its scratch file beside the output (is the disk full?)";
+        return false;
+      }
+    }
     std::vector<Encoded> encoded(units.size());
     std::atomic<std::size_t> nextUnit{0};
     std::atomic<std::uint64_t> done{0};
     std::atomic<bool> stop{false};
     // Each job touches only the entries of the units it took.
     const auto job = [&](std::size_t scratchIndex) {
-      std::ofstream scratch(Utf8Path(scratchPaths[scratchIndex]), std::ios::binary | std::ios::trunc);
+      std::fstream scratch(Utf8Path(scratchPaths[scratchIndex]), std::ios::binary | std::ios::in | std::ios::out);
       std::vector<std::uint8_t> chunk(kChunk);
       std::vector<std::uint8_t> window;  // a piece's window before it, then its last window
       std::vector<std::size_t> taken;

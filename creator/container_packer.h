@@ -1,11 +1,12 @@
 // Writes a container stream from files on disk without holding any of them whole.
 //
 // Packing takes two passes. Prepare reads every file once to learn its stored size: for a
-// compressed container it encodes each file into one scratch file (the LZSS streams back to
-// back) and keeps each stream's length; otherwise the stored size is the file's size. The header
-// is then known, and with it the size of the whole stream and of every block. WriteStream
-// produces the stream front to back: the header, then each file's stored bytes (from the scratch
-// file or from the file itself), filled to a multiple of 8 and enciphered.
+// compressed container it encodes each file, or each piece of 1 MiB of a larger file, into a
+// scratch file (the LZSS streams back to back) and keeps each stream's length; otherwise the
+// stored size is the file's size. The header is then known, and with it the size of the whole
+// stream and of every block. WriteStream produces the stream front to back: the header, then
+// each file's stored bytes (from the scratch files, a file's pieces joined into its one stream,
+// or from the file itself), filled to a multiple of 8 and enciphered.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +59,9 @@ class ContainerPacker {
   bool Prepare(const std::string& scratchPath, std::string& message, bool& inputFailed,
                const PackProgress& progress = {});
   // The same with the files compressed by `runner`'s jobs, one job per scratch file: each job
-  // takes the next file not yet taken and appends its stream to its own scratch file. The
-  // container is the same whatever the number of scratch files and the order the jobs run in.
+  // takes the next file or piece not yet taken and appends its stream to its own scratch file.
+  // The container is the same whatever the number of scratch files and the order the jobs run
+  // in. The scratch files are made (or emptied) before the jobs start.
   bool Prepare(const std::vector<std::string>& scratchPaths, const JobRunner& runner, std::string& message,
                bool& inputFailed, const PackProgress& progress = {});
 
