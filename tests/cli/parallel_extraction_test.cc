@@ -70,13 +70,24 @@ struct Setting {
   bool answeredNo = false;              // every question is known to be answered no
 };
 
+// The blocks but `missingBlock` in `source`, "BLOCK0" open in `context` and the key accepted.
+void Unlock(MemoryBlockSource& source, ContainerContext& context, const ContainerRecipe& recipe,
+            const std::vector<std::vector<std::uint8_t>>& blocks, std::size_t missingBlock) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i != missingBlock) source.SetBlock("BLOCK" + std::to_string(i), blocks[i]);
+  }
+  EXPECT_EQ(OpenBlock(context, source, "BLOCK0", BLOCK_TYPE), 1);
+  char padded[KEY_BUFFER_SIZE] = {};
+  std::strcpy(padded, recipe.key.c_str());
+  PadKey(padded);
+  EXPECT_EQ(CheckKey(reinterpret_cast<std::uint8_t*>(padded), context), KeyVerdict::Accepted);
+}
+
 Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std::uint8_t>>& blocks, int threads,
                 const Setting& setting = {}) {
   MemoryBlockSource source;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (i != setting.missingBlock) source.SetBlock("BLOCK" + std::to_string(i), blocks[i]);
-  }
   ContainerContext context;
+  Unlock(source, context, recipe, blocks, setting.missingBlock);
   TestFileSystem files;
   testing::SerializedFileSystem safeFiles(files);
   RecordingExtractionUser user;
@@ -86,11 +97,6 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   for (const std::string& name : setting.existing) files.AddFile(("O:\\out\\" + name).c_str(), "old " + name);
   if (setting.fileSizeLimit != 0) files.LimitFileSize(setting.fileSizeLimit);
   EXPECT_EQ(files.SetCurrentDirectory("O:\\work"), 1);
-  EXPECT_EQ(OpenBlock(context, source, "BLOCK0", BLOCK_TYPE), 1);
-  char padded[KEY_BUFFER_SIZE] = {};
-  std::strcpy(padded, recipe.key.c_str());
-  PadKey(padded);
-  EXPECT_EQ(CheckKey(reinterpret_cast<std::uint8_t*>(padded), context), KeyVerdict::Accepted);
   const std::unique_ptr<DataSourceMaker> maker = cli::MakeParallelDataSourceMaker(threads);
   EXPECT_EQ(maker == nullptr, threads == 1);
   Outcome outcome;
@@ -120,15 +126,8 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
 std::vector<FileReason> Verify(const ContainerRecipe& recipe, const std::vector<std::vector<std::uint8_t>>& blocks,
                                int threads, std::size_t missingBlock, std::uint64_t& progressed) {
   MemoryBlockSource source;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (i != missingBlock) source.SetBlock("BLOCK" + std::to_string(i), blocks[i]);
-  }
   ContainerContext context;
-  EXPECT_EQ(OpenBlock(context, source, "BLOCK0", BLOCK_TYPE), 1);
-  char padded[KEY_BUFFER_SIZE] = {};
-  std::strcpy(padded, recipe.key.c_str());
-  PadKey(padded);
-  EXPECT_EQ(CheckKey(reinterpret_cast<std::uint8_t*>(padded), context), KeyVerdict::Accepted);
+  Unlock(source, context, recipe, blocks, missingBlock);
   const std::unique_ptr<DataSourceMaker> maker = cli::MakeParallelDataSourceMaker(threads);
   const std::unique_ptr<FileJobsMaker> jobs = cli::MakeThreadFileJobsMaker(threads);
   std::vector<CheckedFile> files;
