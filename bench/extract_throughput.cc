@@ -1,7 +1,8 @@
 // Extraction end to end against its parts, in one run: ExtractAll writing into a temporary
 // directory through the POSIX file seam, beside DecryptBuffer alone on the same bytes and (for a
-// compressed container) beside deciphering and decoding measured on their own. Medians of
-// several runs; rates in MB/s of file bytes written.
+// compressed container) beside deciphering and decoding measured on their own; then the same
+// text as 64 compressed files, each decoded by a job of its own on 2, 4 and 8 threads, against
+// one thread. Medians of several runs; rates in MB/s of file bytes written.
 //
 //   build/bench/extract_throughput [MiB [plain]]      (default 64; "plain": uncompressed only)
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bench/text_corpus.h"
+#include "cli/file_jobs.h"
 #include "container/key_check.h"
 #include "container/extract_all.h"
 #include "container/lzss_decoder.h"
@@ -62,7 +64,8 @@ void Unlock(Unlocked& u, const ContainerRecipe& recipe) {
   CloseBlock(u.context);
 }
 
-double ExtractSeconds(Unlocked& u, const std::filesystem::path& directory, int runs) {
+double ExtractSeconds(Unlocked& u, const std::filesystem::path& directory, int runs,
+                      const ExtractionOptions& options = ExtractionOptions{}) {
   PosixFileSystem files;
   files.MapDrive('O', directory.string());
   files.SetCurrentDirectory("O:\\");
@@ -72,7 +75,7 @@ double ExtractSeconds(Unlocked& u, const std::filesystem::path& directory, int r
       runs,
       [&] {
         OpenBlock(u.context, u.blocks, "BLOCK0", BLOCK_TYPE);
-        if (!ExtractAll(u.context, u.blocks, files, user, "O:\\")) std::abort();
+        if (!ExtractAll(u.context, u.blocks, files, user, "O:\\", nullptr, options)) std::abort();
         CloseBlock(u.context);
       },
       [&] {
@@ -149,6 +152,29 @@ int main(int argc, char** argv) {
   std::printf("  decoding alone (to memory)    %8.1f MB/s\n", Rate(size, decodePacked));
   std::printf("  the two combined              %8.1f MB/s\n", Rate(size, combined));
   std::printf("  ratio                         %8.2f  (target >= 0.70)\n", combined / extractPacked);
+
+  ContainerRecipe many = packed;
+  many.files.clear();
+  const std::size_t part = text.size() / 64;
+  for (std::size_t i = 0; i < 64; ++i) {
+    const auto first = text.begin() + static_cast<std::ptrdiff_t>(i * part);
+    many.files.push_back({"text" + std::to_string(i) + ".txt", std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(part))});
+  }
+  Unlocked m;
+  Unlock(m, many);
+  ExtractionOptions options;
+  options.names = NameRoad::LongNames;
+  options.writeRenameList = false;
+  const double oneThread = ExtractSeconds(m, directory, runs, options);
+  std::printf("compressed, 64 files of %zu KiB of text\n", part >> 10);
+  std::printf("  ExtractAll, one thread (-j 1) %8.1f MB/s\n", Rate(part * 64, oneThread));
+  for (int threads : {2, 4, 8}) {
+    const std::unique_ptr<FileJobsMaker> jobs = cli::MakeThreadFileJobsMaker(threads);
+    options.fileJobsMaker = jobs.get();
+    const double seconds = ExtractSeconds(m, directory, runs, options);
+    std::printf("  a job per file, %d threads     %8.1f MB/s  %5.2f x one thread\n", threads, Rate(part * 64, seconds),
+                oneThread / seconds);
+  }
   std::filesystem::remove_all(directory);
   return 0;
 }
