@@ -1,8 +1,9 @@
 // Extraction: every stored file of the open container written into a target directory.
 //
 // Called once the key was accepted (the cipher is keyed) with "BLOCK0" open. Every stored name
-// is reduced to a plain file name. Data is deciphered 256 bytes at a time and written under a
-// temporary name in the target directory; only a whole, valid file is put in place, so a
+// is reduced to a plain file name. Data is deciphered 256 bytes at a time (in larger pieces
+// where other threads take part, see the options) and written under a temporary name in the
+// target directory; only a whole, valid file is put in place, so a
 // declined, damaged or failed file never touches what lies at its name. A compressed
 // container's files pass through a scratch file that has no name on disk, or are decoded
 // straight from the stream when the options say so. Nothing is opened

@@ -17,7 +17,8 @@ class FileJobs {
   // How many jobs may be started and not yet waited for; at least 1.
   virtual int Capacity() = 0;
   // Runs `job` on another thread. Jobs run at once and in any order; a job touches only its own
-  // data, its own open files and the block source Blocks() gives.
+  // data, its own open files, the block source Blocks() gives, and what its caller leaves
+  // unchanged until the job is waited for (the cipher's schedule, the open "BLOCK0").
   virtual void Start(std::function<void()> job) = 0;
   // Returns once the oldest job started and not yet waited for has returned.
   virtual void WaitOldest() = 0;
