@@ -512,11 +512,19 @@ int PosixFileSystem::Commit(const char* temporary, const char* target) {
   // wait until both are done.
   CleanupSignalsHeld held;
   ForgetTemporaryPath(nativeTo.c_str());
-  // This process's own reservation, still empty, goes first and the temporary is renamed onto
-  // the free name: renaming over a file makes some file systems (ext4) write the renamed file's
-  // data out at once, on this thread, which cost an extraction more than half its time. What
-  // might come at the name in between is replaced, as anything found there would be.
-  if (TakeReservation(nativeTo)) ::unlink(nativeTo.c_str());
+  // This process's own reservation, still empty, trades places with the temporary in one step
+  // and is then removed under the temporary's name: renaming over a file makes some file
+  // systems (ext4) write the renamed file's data out at once, on this thread, which cost an
+  // extraction more than half its time; an exchange does not, and the name stays held
+  // throughout. Where the file system cannot exchange, the rename below serves.
+#ifdef RENAME_EXCHANGE
+  if (TakeReservation(nativeTo) &&
+      ::renameat2(AT_FDCWD, nativeFrom.c_str(), AT_FDCWD, nativeTo.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(nativeFrom.c_str());
+    ForgetTemporaryPath(nativeFrom.c_str());
+    return 1;
+  }
+#endif
   if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
     const int error = errno;
     return Failed(error);
