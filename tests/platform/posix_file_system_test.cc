@@ -224,6 +224,30 @@ TEST_F(PosixFileSystemTest, LinksAndFifosAreNeverOpenedOrFollowed) {
   EXPECT_EQ(Get("outside"), "must stay");
 }
 
+TEST_F(PosixFileSystemTest, ACommitOntoItsReservationLeavesOnlyTheFile) {
+  // Onto this run's own empty reservation, and onto one something else took the place of
+  // meanwhile: either way the data lies at the name and nothing else is left, and a signal
+  // afterwards removes nothing.
+  for (const bool replaced : {false, true}) {
+    ASSERT_EQ(fs.Reserve("O:\\out.txt"), 1);
+    if (replaced) {
+      fsys::remove(root / "out.txt");
+      Put("out.txt", "someone else's");
+    }
+    char temporary[260];
+    auto file = fs.CreateTemporary("O:\\", temporary, sizeof temporary);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("data"), 4), 4u);
+    ASSERT_EQ(file->Close(), 1);
+    file.reset();
+    ASSERT_EQ(fs.Commit(temporary, "O:\\out.txt"), 1) << replaced;
+    RemoveRegisteredTemporaries();
+    EXPECT_EQ(Get("out.txt"), "data") << replaced;
+    EXPECT_EQ(std::distance(fsys::directory_iterator(root), fsys::directory_iterator()), 1) << replaced;
+    fsys::remove(root / "out.txt");
+  }
+}
+
 TEST_F(PosixFileSystemTest, TemporariesReservationsAndScratchFiles) {
   char temporary[260];
   auto file = fs.CreateTemporary("O:\\", temporary, sizeof temporary);
