@@ -1,14 +1,19 @@
-// Packing 64 MiB of text-like files: the LZSS encoder beside zlib's deflate at level 6 on the
-// same bytes (throughput and ratio, in one run) and beside the smallest stream the format allows
-// for them (an exhaustive shortest-path parse, the reference for the encoder's size), then `kovessa pack`'s whole path (first pass
-// into the scratch file, second pass enciphering into the rewritten executable) on the same
-// bytes as 16 files and as one file. A plain program: prints rates and ratios, best of three runs.
+// Packing: the LZSS encoder beside zlib's deflate at level 6 on the same bytes (throughput and
+// ratio, in one run) and beside the smallest stream the format allows for them (an exhaustive
+// shortest-path parse, the reference for the encoder's size), on 64 MiB of text-like bytes and
+// on 8 MiB each of random bytes (as already compressed files look), of zeros, of one repeated
+// byte and of text with long zero stretches between its pieces (as sparse files look); then
+// `kovessa pack`'s whole path (first pass into the scratch file, second pass enciphering into
+// the rewritten executable) on the text as 16 files and as one file. A plain program: prints
+// rates and ratios, best of three runs. `--encoder` measures the encoder's classes only.
 #include <stdlib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,9 +91,50 @@ std::uint64_t DeflateZlib(const std::vector<std::uint8_t>& corpus) {
 
 double MiBPerSecond(const Figure& f) { return static_cast<double>(kCorpusSize) / (1 << 20) / f.seconds; }
 
+constexpr std::size_t kClassSize = 8u << 20;
+
+std::vector<std::uint8_t> RandomBytes(std::size_t size) {
+  std::mt19937_64 random(7);
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; i += 8) {
+    const std::uint64_t v = random();
+    std::memcpy(bytes.data() + i, &v, std::min<std::size_t>(8, size - i));
+  }
+  return bytes;
+}
+
+// Text in pieces of 1 to 64 KiB with stretches of 4 to 256 KiB of zeros between them.
+std::vector<std::uint8_t> SparseText(std::size_t size) {
+  const std::vector<std::uint8_t> text = MakeTextCorpus(size, 3);
+  std::mt19937 random(11);
+  std::vector<std::uint8_t> bytes;
+  std::size_t used = 0;
+  while (bytes.size() < size) {
+    const std::size_t piece = std::min({std::size_t{1024} + random() % (63u << 10), size - bytes.size(), text.size() - used});
+    bytes.insert(bytes.end(), text.begin() + static_cast<std::ptrdiff_t>(used), text.begin() + static_cast<std::ptrdiff_t>(used + piece));
+    used += piece;
+    bytes.resize(std::min(size, bytes.size() + (4096 + random() % (252u << 10))), 0);
+  }
+  return bytes;
+}
+
+// The encoder and zlib-6 on one class of bytes, with the optimum for them.
+void MeasureClass(const char* what, const std::vector<std::uint8_t>& bytes) {
+  const Figure lzss = Best([&] { return EncodeLzss(bytes); });
+  const Figure zlib = Best([&] { return DeflateZlib(bytes); });
+  const std::uint64_t optimum = OptimalLzssSize(bytes.data(), bytes.size());
+  const double mib = static_cast<double>(bytes.size()) / (1 << 20);
+  std::printf("%-22s %4.0f MiB  LZSS %7.1f MiB/s  zlib-6 %7.1f MiB/s  (%.2f x)  size %6.2f%% (zlib-6 %6.2f%%)  / optimum %.5f\n",
+              what, mib, mib / lzss.seconds, mib / zlib.seconds, zlib.seconds / lzss.seconds,
+              100.0 * static_cast<double>(lzss.outputBytes) / static_cast<double>(bytes.size()),
+              100.0 * static_cast<double>(zlib.outputBytes) / static_cast<double>(bytes.size()),
+              static_cast<double>(lzss.outputBytes) / static_cast<double>(optimum));
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool encoderOnly = argc > 1 && std::strcmp(argv[1], "--encoder") == 0;
   const std::vector<std::uint8_t> corpus = MakeTextCorpus(kCorpusSize, 1);
   const Figure lzss = Best([&] { return EncodeLzss(corpus); });
   const Figure zlib = Best([&] { return DeflateZlib(corpus); });
@@ -103,6 +149,13 @@ int main() {
   std::printf("optimal parse  output %5.1f%% of input\n", 100.0 * static_cast<double>(optimum) / kCorpusSize);
   std::printf("output size LZSS / optimal parse: %.5f (target at most 1.005)\n",
               static_cast<double>(lzss.outputBytes) / static_cast<double>(optimum));
+
+  std::printf("other classes (throughput target: at least 1 x zlib-6; size at most 1.005 x optimum):\n");
+  MeasureClass("random bytes", RandomBytes(kClassSize));
+  MeasureClass("zeros", std::vector<std::uint8_t>(kClassSize, 0));
+  MeasureClass("one byte repeated", std::vector<std::uint8_t>(kClassSize, 0xA5));
+  MeasureClass("text with zero runs", SparseText(kClassSize));
+  if (encoderOnly) return 0;
 
   // The whole packing path on the same bytes as 16 files.
   // A folder of this run's own: two benches at once must not write each other's inputs.

@@ -33,6 +33,7 @@ constexpr std::size_t HEADS = std::size_t{1} << HASH_BITS;
 // can hold that cannot be named); the walk gives up after this many, which only matters for
 // bytes made to collide, and then costs some compression, never correctness.
 constexpr int MAX_MISSES = 64;
+constexpr std::size_t PAIRS = 1u << 16;
 constexpr std::size_t OUTPUT_BUFFER = 65536;
 // Absolute input positions start here; a multiple of 4096, so window positions are
 // (1 + abs) & 4095.
@@ -101,6 +102,7 @@ struct LzssEncoder::State {
         data(BUFFER + READ_SLACK, 0),
         head(LENGTHS * HEADS, 0),
         chain(LENGTHS * WINDOW, 0),
+        pairs(2 * PAIRS, 0),
         matchLength(BLOCK),
         matchPosition(BLOCK),
         cost(BLOCK + 1),
@@ -129,6 +131,13 @@ struct LzssEncoder::State {
   // so walking that chain to the first real match answers whether a copy of m bytes exists.
   std::vector<Slot> head;
   std::vector<Slot> chain;
+  // Per pair of first bytes, the newest position filed and the newest filed alone (the low
+  // 32 bits of absolute positions, side by side). A position whose pair has no earlier position
+  // in the window is filed on the length-2 chain alone: bytes that seldom repeat (compressed
+  // or random data) then cost one filing, not sixteen. Two positions filed alone with the same
+  // pair are more than a window apart (the later one would have seen the earlier), so a search
+  // needs to check only the newest of them beside the longer chains.
+  std::vector<std::uint32_t> pairs;
   // The longest match at the previous position and its distance: one byte shorter, from the
   // same distance, it is where the search at the next position starts.
   std::uint32_t previousLength = 0;
@@ -192,30 +201,55 @@ struct LzssEncoder::State {
     return 0;
   }
 
-  // Files `at` on the chains of the lengths its bytes allow, then finds the longest usable match
-  // there (at most `limit` bytes): from the previous position's match one byte shorter, then a
-  // copy one byte longer than the best so far, as long as there is one. Filing first gives the
-  // newest earlier position of every chain at once; it overwrites the links of the position a
-  // whole window back, the last a walk can reach, so a walk stops there.
-  void FindAndInsert(std::uint64_t at, std::uint32_t limit, std::uint32_t& bestLength, std::uint32_t& bestDistance) {
+  // Files `at` on the chains of the lengths its bytes allow: all of them, or when `mayBeLone`
+  // and no earlier position in the window shares its length-2 hash, the length-2 chain alone
+  // (then false). Filing overwrites the links of the position a whole window back, the last a
+  // walk can reach, so a walk stops there.
+  bool File(std::uint64_t at, std::uint64_t first, std::uint64_t second, bool mayBeLone) {
     const std::uint8_t* here = At(at);
     const Slot at16 = static_cast<Slot>(at);
     Slot* newestBefore = chain.data() + (at & POSITION_MASK) * LENGTHS;
-    const std::uint64_t first = Load64(here) * FIRST_FACTOR;
-    const std::uint64_t second = Load64(here + 8) * SECOND_FACTOR;
     const auto file = [&](std::uint32_t m) {
       Slot& newest = head[(m - MIN_COPY) * HEADS + LengthHash(first, second, here[16], m)];
       newestBefore[m - MIN_COPY] = newest;
       newest = at16;
     };
+    const std::uint64_t present = fill - at;
+    if (present < MIN_COPY) return true;
+    std::uint32_t* pair = &pairs[2 * (here[0] | (std::uint32_t{here[1]} << 8))];
+    const auto at32 = static_cast<std::uint32_t>(at);
+    const std::uint32_t newestOfPair = pair[0];
+    pair[0] = at32;
+    if (mayBeLone) {
+      const std::uint32_t reach = static_cast<std::uint32_t>(std::min<std::uint64_t>(WINDOW, at - origin));
+      if (at32 - newestOfPair - 1 >= reach) {
+        pair[1] = at32;
+        file(MIN_COPY);
+        return false;
+      }
+    }
     // Only lengths whose bytes are all present are filed; at the end of the input that is
     // fewer than all, and no copy is longer.
-    const std::uint64_t present = fill - at;
     if (present >= MAX_COPY) {
       for (std::uint32_t m = MIN_COPY; m <= MAX_COPY; ++m) file(m);
     } else {
       for (std::uint32_t m = MIN_COPY; m <= present; ++m) file(m);
     }
+    return true;
+  }
+
+  // Files `at`, then finds the longest usable match there (at most `limit` bytes): from the
+  // previous position's match one byte shorter and the lone position of its length-2 hash, then
+  // a copy one byte longer than the best so far, as long as there is one. Filing first gives
+  // the newest earlier position of every chain at once. A position filed alone has no earlier
+  // position within reach that shares even two bytes, so no search.
+  void FindAndInsert(std::uint64_t at, std::uint32_t limit, bool mayBeLone, std::uint32_t& bestLength,
+                     std::uint32_t& bestDistance) {
+    const std::uint8_t* here = At(at);
+    const Slot* newestBefore = chain.data() + (at & POSITION_MASK) * LENGTHS;
+    const std::uint64_t first = Load64(here) * FIRST_FACTOR;
+    const std::uint64_t second = Load64(here + 8) * SECOND_FACTOR;
+    const bool filed = File(at, first, second, mayBeLone);
 
     const std::uint32_t reach = static_cast<std::uint32_t>(std::min<std::uint64_t>(WINDOW, at - origin));
     bestLength = 0;
@@ -224,18 +258,45 @@ struct LzssEncoder::State {
       bestLength = std::min(previousLength - 1, limit);
       bestDistance = previousDistance;
     }
-    for (std::uint32_t length = std::max(bestLength + 1, MIN_COPY); length <= limit;) {
-      std::uint32_t found = 0;
-      const std::uint32_t table = length - MIN_COPY;
-      const std::uint32_t distance = FindAtLeast(at, here, newestBefore[table], table, length, limit, reach, found);
-      if (distance == 0) break;
-      bestLength = found;
-      bestDistance = distance;
-      length = found + 1;
+    if (filed && limit >= MIN_COPY) {
+      const std::uint32_t loneDistance =
+          static_cast<std::uint32_t>(at) - pairs[2 * (here[0] | (std::uint32_t{here[1]} << 8)) + 1];
+      if (loneDistance - 1 < reach && WindowPosition(at - loneDistance) != 0) {
+        const std::uint32_t common = CommonLength(here - loneDistance, here, limit);
+        if (common > bestLength) {
+          bestLength = common;
+          bestDistance = loneDistance;
+        }
+      }
+      for (std::uint32_t length = std::max(bestLength + 1, MIN_COPY); length <= limit;) {
+        std::uint32_t found = 0;
+        const std::uint32_t table = length - MIN_COPY;
+        const std::uint32_t distance = FindAtLeast(at, here, newestBefore[table], table, length, limit, reach, found);
+        if (distance == 0) break;
+        bestLength = found;
+        bestDistance = distance;
+        length = found + 1;
+      }
     }
     if (bestLength < MIN_COPY) bestLength = 0;
     previousLength = bestLength;
     previousDistance = bestDistance;
+  }
+
+  // How many bytes from `at` on, up to `end`, equal the byte before `at` (0 at the first
+  // position held).
+  std::uint32_t RunFrom(std::uint64_t at, std::uint64_t end) const {
+    if (at == origin) return 0;
+    const std::uint8_t* here = At(at);
+    const std::uint64_t same = 0x0101010101010101ull * here[-1];
+    const auto max = static_cast<std::uint32_t>(end - at);
+    std::uint32_t n = 0;
+    while (n < max) {
+      const std::uint64_t diff = Load64(here + n) ^ same;
+      if (diff != 0) return std::min(max, n + static_cast<std::uint32_t>(std::countr_zero(diff)) / 8);
+      n += 8;
+    }
+    return max;
   }
 
   // Encodes the positions from `cur` to `end` (those from `encodeFrom` on): the longest match at
@@ -244,15 +305,49 @@ struct LzssEncoder::State {
   // found there), then its items.
   void ParseBlock(std::uint64_t end) {
     const std::size_t n = static_cast<std::size_t>(end - cur);
-    for (std::size_t k = 0; k < n; ++k) {
+    // Runs are looked at up to this far: every position of the block then sees the 19 bytes
+    // from it on wherever the input has them, however the input was fed.
+    const std::uint64_t runEnd = std::min(fill, end + MAX_COPY + 2);
+    for (std::size_t k = 0; k < n;) {
       const std::uint64_t at = cur + k;
+      const std::uint8_t* here = At(at);
+      // Inside a run of one byte, a position with that byte before it and at least 17 after
+      // has the longest copy there is from one byte back (or two, where one back cannot be
+      // named). Such positions all have the same bytes on every chain, so only the last two of
+      // a run are filed: the newest, and so the nearest, sources for later positions, one of
+      // them nameable.
+      if (at != origin && here[-1] == here[0] && Load64(here - 1) == 0x0101010101010101ull * here[0]) {
+        const std::uint32_t run = RunFrom(at, runEnd);
+        if (run >= MAX_COPY) {
+          const std::size_t interior = run - (MAX_COPY - 1);
+          const std::size_t inside = std::min<std::size_t>(interior, n - k);
+          const std::size_t unfiled = interior > 2 ? interior - 2 : 0;  // those with two more after them
+          for (std::size_t j = 0; j < inside; ++j, ++k) {
+            const std::uint64_t p = at + j;
+            std::uint32_t distance = 1;
+            if (WindowPosition(p - 1) == 0) distance = p - 2 >= origin && At(p - 2)[0] == here[0] ? 2 : 0;
+            std::uint32_t length = MAX_COPY;
+            if (distance == 0) {
+              FindAndInsert(p, MAX_COPY, false, length, distance);
+            } else {
+              if (j >= unfiled) File(p, Load64(At(p)) * FIRST_FACTOR, Load64(At(p) + 8) * SECOND_FACTOR, false);
+              previousLength = MAX_COPY;
+              previousDistance = distance;
+            }
+            matchLength[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(length, end - p));
+            matchPosition[k] = static_cast<std::uint16_t>(WindowPosition(p - distance));
+          }
+          continue;
+        }
+      }
       const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(MAX_COPY, fill - at));
       std::uint32_t length = 0;
       std::uint32_t distance = 0;
-      FindAndInsert(at, limit, length, distance);
+      FindAndInsert(at, limit, true, length, distance);
       // A copy ends within the block.
       matchLength[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(length, end - at));
       matchPosition[k] = static_cast<std::uint16_t>(WindowPosition(at - distance));
+      ++k;
     }
 
     // The cost from a position never grows with the position: a copy of length L from k leaves
