@@ -299,6 +299,40 @@ struct LzssEncoder::State {
     return max;
   }
 
+  // Inside a run of one byte, a position with that byte before it and at least 17 after has
+  // the longest copy there is from one byte back (or two, where one back cannot be named). Such
+  // positions all have the same bytes on every chain, so only the last two of a run are filed:
+  // the newest, and so the nearest, sources for later positions, one of them nameable. Takes
+  // the run's positions from block position `k` on to the block's `end`, and returns how many
+  // (0 when `k` is not inside a run).
+  [[gnu::noinline]] std::size_t ParseRun(std::size_t k, std::uint64_t end, std::uint64_t runEnd) {
+    const std::uint64_t at = cur + k;
+    const std::uint32_t run = RunFrom(at, runEnd);
+    if (run < MAX_COPY) return 0;
+    const std::uint8_t byte = At(at)[0];
+    const std::size_t interior = run - (MAX_COPY - 1);
+    const std::size_t inside = std::min<std::size_t>(interior, static_cast<std::size_t>(end - at));
+    const std::size_t unfiled = interior > 2 ? interior - 2 : 0;  // those with two more after them
+    std::uint8_t* lengths = matchLength.data() + k;
+    std::uint16_t* positions = matchPosition.data() + k;
+    for (std::size_t j = 0; j < inside; ++j) {
+      const std::uint64_t p = at + j;
+      std::uint32_t distance = 1;
+      if (WindowPosition(p - 1) == 0) distance = p - 2 >= origin && At(p - 2)[0] == byte ? 2 : 0;
+      std::uint32_t length = MAX_COPY;
+      if (distance == 0) {
+        FindAndInsert(p, MAX_COPY, false, length, distance);
+      } else {
+        if (j >= unfiled) File(p, Load64(At(p)) * FIRST_FACTOR, Load64(At(p) + 8) * SECOND_FACTOR, false);
+        previousLength = MAX_COPY;
+        previousDistance = distance;
+      }
+      lengths[j] = static_cast<std::uint8_t>(std::min<std::uint64_t>(length, end - p));
+      positions[j] = static_cast<std::uint16_t>(WindowPosition(p - distance));
+    }
+    return inside;
+  }
+
   // Encodes the positions from `cur` to `end` (those from `encodeFrom` on): the longest match at
   // every position, then the cheapest series of items over them (computed from the end
   // backwards: from each position either a literal or a copy of any length up to the match
@@ -311,32 +345,12 @@ struct LzssEncoder::State {
     for (std::size_t k = 0; k < n;) {
       const std::uint64_t at = cur + k;
       const std::uint8_t* here = At(at);
-      // Inside a run of one byte, a position with that byte before it and at least 17 after
-      // has the longest copy there is from one byte back (or two, where one back cannot be
-      // named). Such positions all have the same bytes on every chain, so only the last two of
-      // a run are filed: the newest, and so the nearest, sources for later positions, one of
-      // them nameable.
-      if (at != origin && here[-1] == here[0] && Load64(here - 1) == 0x0101010101010101ull * here[0]) {
-        const std::uint32_t run = RunFrom(at, runEnd);
-        if (run >= MAX_COPY) {
-          const std::size_t interior = run - (MAX_COPY - 1);
-          const std::size_t inside = std::min<std::size_t>(interior, n - k);
-          const std::size_t unfiled = interior > 2 ? interior - 2 : 0;  // those with two more after them
-          for (std::size_t j = 0; j < inside; ++j, ++k) {
-            const std::uint64_t p = at + j;
-            std::uint32_t distance = 1;
-            if (WindowPosition(p - 1) == 0) distance = p - 2 >= origin && At(p - 2)[0] == here[0] ? 2 : 0;
-            std::uint32_t length = MAX_COPY;
-            if (distance == 0) {
-              FindAndInsert(p, MAX_COPY, false, length, distance);
-            } else {
-              if (j >= unfiled) File(p, Load64(At(p)) * FIRST_FACTOR, Load64(At(p) + 8) * SECOND_FACTOR, false);
-              previousLength = MAX_COPY;
-              previousDistance = distance;
-            }
-            matchLength[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(length, end - p));
-            matchPosition[k] = static_cast<std::uint16_t>(WindowPosition(p - distance));
-          }
+      // A run shows itself in the previous position's match: the longest copy from one or two
+      // bytes back.
+      if (previousLength == MAX_COPY && previousDistance <= 2 && at != origin && here[-1] == here[0]) {
+        const std::size_t done = ParseRun(k, end, runEnd);
+        if (done != 0) {
+          k += done;
           continue;
         }
       }
@@ -356,29 +370,56 @@ struct LzssEncoder::State {
     // the literal need comparing. (A source moved on to window position 0 cannot be named;
     // where that breaks the rule, the parse may lose a few bits.)
     const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(n, encodeFrom - std::min(encodeFrom, cur)));
-    cost[n] = 0;
+    // Plain pointers and locals: stores through byte pointers could otherwise alias every member.
+    std::uint32_t* costs = cost.data();
+    std::uint8_t* steps = step.data();
+    const std::uint8_t* lengths = matchLength.data();
+    costs[n] = 0;
     for (std::size_t k = n; k-- > first;) {
-      const std::uint32_t literal = LITERAL_COST + cost[k + 1];
-      const std::uint32_t length = matchLength[k];
+      const std::uint32_t literal = LITERAL_COST + costs[k + 1];
+      const std::uint32_t length = lengths[k];
       // On equal cost the copy wins: fewer items decode faster.
-      if (length >= MIN_COPY && COPY_COST + cost[k + length] <= literal) {
-        cost[k] = COPY_COST + cost[k + length];
-        step[k] = static_cast<std::uint8_t>(length);
+      if (length >= MIN_COPY && COPY_COST + costs[k + length] <= literal) {
+        costs[k] = COPY_COST + costs[k + length];
+        steps[k] = static_cast<std::uint8_t>(length);
       } else {
-        cost[k] = literal;
-        step[k] = 1;
+        costs[k] = literal;
+        steps[k] = 1;
       }
     }
 
+    const std::uint8_t* bytesHere = At(cur);
+    const std::uint16_t* positions = matchPosition.data();
+    std::uint64_t buffer = bitBuffer;
+    int count = bitCount;
+    std::uint8_t* out = bytes.data();
+    std::size_t outCount = byteCount;
+    const auto put = [&](std::uint32_t value, int bits) {
+      buffer = (buffer << bits) | value;
+      count += bits;
+      while (count >= 8) {
+        count -= 8;
+        out[outCount++] = static_cast<std::uint8_t>(buffer >> count);
+      }
+    };
     for (std::size_t k = first; k < n;) {
-      if (step[k] == 1) {
-        Put(0x100u | At(cur + k)[0], 9);
+      if (steps[k] == 1) {
+        put(0x100u | bytesHere[k], 9);
         ++k;
       } else {
-        Put((std::uint32_t{matchPosition[k]} << 4) | (step[k] - MIN_COPY), 17);
-        k += step[k];
+        put((std::uint32_t{positions[k]} << 4) | (steps[k] - MIN_COPY), 17);
+        k += steps[k];
+      }
+      if (outCount >= OUTPUT_BUFFER) {
+        byteCount = outCount;
+        FlushBytes();
+        outCount = byteCount;
       }
     }
+    bitsWritten += costs[first];
+    bitBuffer = buffer;
+    bitCount = count;
+    byteCount = outCount;
     cur = end;
   }
 
