@@ -304,12 +304,12 @@ struct LzssEncoder::State {
   // positions all have the same bytes on every chain, so only the last two of a run are filed:
   // the newest, and so the nearest, sources for later positions, one of them nameable. Takes
   // the run's positions from block position `k` on to the block's `end`, and returns how many
-  // (0 when `k` is not inside a run).
+  // (0 when `k` is not inside a run). Called only after a copy of 17 from one or two back, so
+  // the two bytes before position `k` are the run's byte too.
   [[gnu::noinline]] std::size_t ParseRun(std::size_t k, std::uint64_t end, std::uint64_t runEnd) {
     const std::uint64_t at = cur + k;
     const std::uint32_t run = RunFrom(at, runEnd);
     if (run < MAX_COPY) return 0;
-    const std::uint8_t byte = At(at)[0];
     const std::size_t interior = run - (MAX_COPY - 1);
     const std::size_t inside = std::min<std::size_t>(interior, static_cast<std::size_t>(end - at));
     const std::size_t unfiled = interior > 2 ? interior - 2 : 0;  // those with two more after them
@@ -317,19 +317,13 @@ struct LzssEncoder::State {
     std::uint16_t* positions = matchPosition.data() + k;
     for (std::size_t j = 0; j < inside; ++j) {
       const std::uint64_t p = at + j;
-      std::uint32_t distance = 1;
-      if (WindowPosition(p - 1) == 0) distance = p - 2 >= origin && At(p - 2)[0] == byte ? 2 : 0;
-      std::uint32_t length = MAX_COPY;
-      if (distance == 0) {
-        FindAndInsert(p, MAX_COPY, false, length, distance);
-      } else {
-        if (j >= unfiled) File(p, Load64(At(p)) * FIRST_FACTOR, Load64(At(p) + 8) * SECOND_FACTOR, false);
-        previousLength = MAX_COPY;
-        previousDistance = distance;
-      }
-      lengths[j] = static_cast<std::uint8_t>(std::min<std::uint64_t>(length, end - p));
+      const std::uint32_t distance = WindowPosition(p - 1) != 0 ? 1 : 2;
+      if (j >= unfiled) File(p, Load64(At(p)) * FIRST_FACTOR, Load64(At(p) + 8) * SECOND_FACTOR, false);
+      lengths[j] = static_cast<std::uint8_t>(std::min<std::uint64_t>(MAX_COPY, end - p));
       positions[j] = static_cast<std::uint16_t>(WindowPosition(p - distance));
+      previousDistance = distance;
     }
+    previousLength = MAX_COPY;
     return inside;
   }
 
@@ -339,8 +333,7 @@ struct LzssEncoder::State {
   // found there), then its items.
   void ParseBlock(std::uint64_t end) {
     const std::size_t n = static_cast<std::size_t>(end - cur);
-    // Runs are looked at up to this far: every position of the block then sees the 19 bytes
-    // from it on wherever the input has them, however the input was fed.
+    // Runs are measured up to the 19 bytes past the block that its positions' filing needs.
     const std::uint64_t runEnd = std::min(fill, end + MAX_COPY + 2);
     for (std::size_t k = 0; k < n;) {
       const std::uint64_t at = cur + k;

@@ -322,15 +322,47 @@ Bytes EncodeInPieces(const Bytes& data, std::size_t piece) {
   return sink.bytes;
 }
 
+// Text with runs of one byte between its pieces: `runs` lists each run's byte, length and the
+// place it starts (the text fills the gaps; a place before the end of the previous run follows
+// straight on from it).
+struct Run {
+  std::uint8_t byte;
+  std::size_t length;
+  std::size_t at;
+};
+Bytes TextWithRuns(std::size_t size, std::uint32_t seed, const std::vector<Run>& runs) {
+  const Bytes text = TextLike(size, seed);
+  Bytes data;
+  std::size_t used = 0;
+  for (const Run& run : runs) {
+    while (data.size() < run.at) data.push_back(text[used++ % text.size()]);
+    data.insert(data.end(), run.length, run.byte);
+  }
+  while (data.size() < size) data.push_back(text[used++ % text.size()]);
+  return data;
+}
+
+// Runs of every length from 1 to 300 of bytes that also occur in the text, between pieces of text.
+Bytes ManyRuns(std::size_t size, std::uint32_t seed) {
+  std::vector<Run> runs;
+  for (std::size_t at = 50, i = 0; at < size; at += 400, ++i) {
+    runs.push_back({static_cast<std::uint8_t>(i % 3 == 0 ? 0 : i % 3 == 1 ? ' ' : 'e'), 1 + i * 7 % 300, at});
+  }
+  Bytes data = TextWithRuns(size, seed, runs);
+  data.resize(size);
+  return data;
+}
+
 TEST(LzssEncoderTest, RoundTrips) {
   const std::size_t sizes[] = {0, 1, 2, 17, 18, 4095, 4096, 4097, 9000, 70000, 300000};
   const std::size_t pieces[] = {1, 3, 4097, 65537, 1 << 20};
-  for (int kind = 0; kind < 4; ++kind) {
+  for (int kind = 0; kind < 5; ++kind) {
     for (std::size_t size : sizes) {
       Bytes data = kind == 0   ? RandomBytes(size, static_cast<std::uint32_t>(size))
                    : kind == 1 ? TextLike(size, static_cast<std::uint32_t>(size))
                    : kind == 2 ? Bytes(size, 0x00)
-                               : Bytes(size, 'x');
+                   : kind == 3 ? Bytes(size, 'x')
+                               : ManyRuns(size, static_cast<std::uint32_t>(size));
       for (std::size_t piece : pieces) {
         if (piece == 1 && size > 10000) continue;
         const std::string what = "kind " + std::to_string(kind) + " size " + std::to_string(size) +
@@ -340,7 +372,7 @@ TEST(LzssEncoderTest, RoundTrips) {
         const Decoded got = FastDecode(stream);
         ASSERT_EQ(got.result, 1) << what;
         ASSERT_TRUE(got.bytes == data) << what;
-        if (piece == 4097) {
+        if (piece == 4097 || kind == 4) {
           ASSERT_EQ(stream, LzssEncode(data.data(), data.size())) << what;
         }
       }
@@ -361,9 +393,20 @@ TEST(LzssEncoderTest, ParseIsTheShortestPath) {
   for (int i = 0; i < 5; ++i) longRepeats.insert(longRepeats.end(), longRepeats.begin(), longRepeats.begin() + 3000);
   Bytes endsInsideMatch = TextLike(5000, 9);  // then its first 10 bytes again: input ends mid-copy
   endsInsideMatch.insert(endsInsideMatch.end(), endsInsideMatch.begin(), endsInsideMatch.begin() + 10);
+  // Random bytes again 4000 bytes later: their first time, no byte pair had been seen before.
+  Bytes randomAgain = RandomBytes(3000, 10);
+  const Bytes between = RandomBytes(1000, 11);
+  randomAgain.insert(randomAgain.end(), between.begin(), between.end());
+  randomAgain.insert(randomAgain.end(), randomAgain.begin(), randomAgain.begin() + 3000);
+  // Byte 4095 is the one whose window position cannot be named.
+  const std::size_t unnamable = 4095;
+  // The runs of one byte are placed where a source the parse needs is easily lost (next to the
+  // window position that cannot be named, across blocks, behind a run longer than the window);
+  // within one parse block a lost copy shows as a byte more than the optimum.
   const struct {
     const char* what;
     Bytes data;
+    bool exact = false;
   } cases[] = {
       {"text", TextLike(60000, 4)},
       {"text across parse blocks", TextLike(200000, 6)},
@@ -372,13 +415,41 @@ TEST(LzssEncoderTest, ParseIsTheShortestPath) {
       {"long repeats", longRepeats},
       {"noise", RandomBytes(20000, 7)},
       {"ends inside a longer match", endsInsideMatch},
+      {"random bytes again within the window", randomAgain},
+      {"runs of one byte of many lengths", ManyRuns(200000, 12)},
+      {"runs of 15 to 19 bytes, each the first of its byte",
+       TextWithRuns(3000, 13, {{1, 15, 100}, {2, 16, 300}, {3, 17, 500}, {4, 18, 700}, {5, 19, 900}}), true},
+      {"runs of 16 to 18 bytes, then the same again",
+       TextWithRuns(3000, 14, {{0, 16, 100}, {0, 17, 300}, {0, 18, 500}, {0, 16, 1500}, {0, 17, 1700}, {0, 18, 1900}}),
+       true},
+      {"runs across the unnamable position",
+       TextWithRuns(20000, 15, {{0, 200, 4000}, {'x', 17, unnamable - 16}, {'y', 18, 3 * 4096 - 18}, {0, 5000, 14000}}),
+       true},
+      // The byte after the run's first cannot take its copy from one back: its only source
+      // there cannot be named, and the byte before that is not the run's.
+      {"a run starting at the unnamable position", TextWithRuns(9000, 16, {{7, 18, unnamable}, {7, 40, 2 * 4096 - 1}}),
+       true},
+      {"a run of its own byte starting at the unnamable position", TextWithRuns(5000, 17, {{9, 17, unnamable}}), true},
+      {"runs across parse blocks", TextWithRuns(300000, 18, {{0, 1000, 65536 - 500}, {' ', 20, 2 * 65536 - 18},
+                                                              {0, 17, 3 * 65536 - 1}, {0, 100000, 3 * 65536 + 100}})},
+      // The later runs' only sources are the long run's last positions.
+      {"a run longer than the window, then its byte again",
+       TextWithRuns(30000, 19, {{0, 10000, 100}, {0, 17, 12000}, {0, 3, 14000}}), true},
+      {"a run longer than the window whose last full copy cannot be named, then its byte again",
+       TextWithRuns(12000, 20, {{0, 2 * 4096 + 16 - 100, 100}, {0, 17, 9000}}), true},
+      {"zeros", Bytes(100000, 0)},
   };
   for (const auto& c : cases) {
     const std::uint64_t optimum = OptimalLzssSize(c.data.data(), c.data.size());
     const std::uint64_t size = LzssEncode(c.data.data(), c.data.size()).size();
     EXPECT_GE(size, optimum) << c.what;
     EXPECT_LE(static_cast<double>(size), static_cast<double>(optimum) * 1.001 + 1) << c.what;
-    EXPECT_EQ(FastDecode(LzssEncode(c.data.data(), c.data.size())).bytes, c.data) << c.what;
+    if (c.exact) {
+      EXPECT_EQ(size, optimum) << c.what;
+    }
+    const Bytes stream = LzssEncode(c.data.data(), c.data.size());
+    EXPECT_TRUE(IsCleanStream(stream, c.data.size())) << c.what;
+    EXPECT_EQ(FastDecode(stream).bytes, c.data) << c.what;
   }
 }
 
@@ -415,6 +486,8 @@ TEST(LzssEncoderTest, PiecesJoinIntoOneStream) {
       {"text, a cut before a window's worth", TextLike(20000, 22), {100, 4095, 4096, 4097, 8191}},
       {"empty and one-byte pieces", TextLike(9000, 23), {5000, 5000, 5001, 9000}},
       {"runs across cuts", Bytes(50000, 'r'), {17, 4113, 30000}},
+      {"text and runs across cuts", TextWithRuns(40000, 26, {{0, 300, 3900}, {0, 5000, 10000}, {'z', 18, 20000}}),
+       {4000, 4095, 4096, 12000, 20001}},
       {"period of the window", periodic, {4096, 12288, 20000}},
       {"noise", RandomBytes(30000, 24), {1, 29999}},
   };
