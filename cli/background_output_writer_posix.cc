@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/background_output_writer.h"
+#include "container/wipe_bytes.h"
 
 namespace kovessa::cli {
 
@@ -37,12 +38,7 @@ class WritingThread {
     }
     changed_.notify_all();
     thread_.join();
-    // The ring held deciphered data; through a volatile pointer, so the stores survive
-    // although the memory is freed next.
-    for (Run& run : runs_) {
-      volatile std::uint8_t* bytes = run.bytes.data();
-      for (std::size_t i = 0; i < RUN_SIZE; ++i) bytes[i] = 0;
-    }
+    for (Run& run : runs_) WipeBytes(run.bytes.data(), RUN_SIZE);  // the ring held deciphered data
   }
 
   void Begin(File& file) {

@@ -59,9 +59,7 @@ std::string RefusedBlocksNote(const DetectedContainer& container) {
 std::uint64_t StreamLength(const ContainerContext& context) {
   auto header = std::make_unique<ContainerHeader>();
   if (ReadContainerHeader(context, context.nameKey, *header) != HeaderStatus::Ok) return 0;
-  std::uint64_t length = static_cast<std::uint64_t>(header->data.position - StartHeaderCursor(context).position);
-  for (int i = 0; i < header->fileCount; ++i) length += static_cast<std::uint64_t>(header->files[i].size) + header->files[i].fill;
-  return length;
+  return static_cast<std::uint64_t>(header->data.position - StartHeaderCursor(context).position) + DataLength(*header);
 }
 
 }  // namespace kovessa::cli

@@ -11,6 +11,7 @@
 
 #include "cipher/blowfish.h"
 #include "cli/parallel_data_source.h"
+#include "container/wipe_bytes.h"
 
 namespace kovessa::cli {
 
@@ -48,12 +49,7 @@ class ParallelDataSource : public DataSource {
     changed_.notify_all();
     reader_.join();
     for (std::thread& worker : workers_) worker.join();
-    // The ring held deciphered data; through a volatile pointer, so the stores survive
-    // although the memory is freed next.
-    for (Slot& slot : slots_) {
-      volatile std::uint8_t* bytes = slot.bytes.data();
-      for (std::size_t i = 0; i < SLOT_SIZE; ++i) bytes[i] = 0;
-    }
+    for (Slot& slot : slots_) WipeBytes(slot.bytes.data(), SLOT_SIZE);  // the ring held deciphered data
   }
 
   StreamStatus Read(std::uint8_t* destination, std::size_t count) override {

@@ -28,6 +28,16 @@ struct ContainerHeader {
   HeaderCursor data;  // at the first data byte
 };
 
+// The bytes a stored file takes in the data stream: its stored bytes and their fill.
+inline std::uint64_t StoredLength(const StoredFileEntry& file) { return std::uint64_t{file.size} + file.fill; }
+
+// The bytes of the data stream behind the header: every stored file's.
+inline std::uint64_t DataLength(const ContainerHeader& header) {
+  std::uint64_t length = 0;
+  for (int i = 0; i < header.fileCount; ++i) length += StoredLength(header.files[i]);
+  return length;
+}
+
 enum class HeaderStatus {
   Ok = 0,
   NoBlock,  // no block is open

@@ -15,6 +15,7 @@
 #include "container/stored_file_job.h"
 #include "container/stored_file_source.h"
 #include "container/stream_range.h"
+#include "container/wipe_bytes.h"
 #include "longnames/name_set.h"
 #include "longnames/path_join.h"
 #include "longnames/rename_list.h"
@@ -254,7 +255,7 @@ Target Extraction::Prepare(const char* path) {
 int Extraction::PassData(const StoredFileEntry& file, FileWriter* output, bool& writeFailed) {
   std::uint8_t* const piece = pieces_.empty() ? work_->chunk : pieces_.data();
   const std::size_t pieceSize = pieces_.empty() ? DATA_CHUNK : pieces_.size();
-  std::uint64_t remaining = static_cast<std::uint64_t>(file.size) + file.fill;
+  std::uint64_t remaining = StoredLength(file);
   while (remaining > 0) {
     const std::size_t length = remaining < pieceSize ? static_cast<std::size_t>(remaining) : pieceSize;
     StreamStatus status = data_->Read(piece, length);
@@ -537,14 +538,9 @@ void Extraction::Written(int index, const std::string& name, const char* path, F
 }
 
 PendingFile& Extraction::AddPending(int index, FileWork work) {
-  const StoredFileEntry& file = work_->header.files[index];
   auto pending = std::make_unique<PendingFile>();
   pending->index = index;
-  pending->job.work = work;
-  pending->job.compressed = work_->header.compressed;
-  pending->job.offset = offsets_[static_cast<std::size_t>(index)];
-  pending->job.size = file.size;
-  pending->job.fill = file.fill;
+  pending->job = StoredFileJobFor(work_->header, index, offsets_[static_cast<std::size_t>(index)], work);
   pending->job.files = &files_;
   pending->path = work_->target;
   pending_.push_back(std::move(pending));
@@ -666,8 +662,7 @@ void Extraction::TakeOldest() {
   if (!files_.Commit(pending->temporary, pending->path.c_str())) {
     const FileReason reason = ReasonOfCreateError(files_.LastError());
     files_.Discard(pending->temporary);
-    Release(pending->path.c_str(), pending->target);
-    Record(pending->index, FileStatus::PassedOver, reason);
+    giveUp(FileStatus::PassedOver, reason);
     return;
   }
   Written(pending->index, pending->name, pending->path.c_str(), pending->onSuccess, pending->why);
@@ -736,8 +731,7 @@ void Extraction::Run() {
   // All names are settled before any file is written.
   SettleNames();
 
-  std::uint64_t dataLength = 0;
-  for (int i = 0; i < header.fileCount; ++i) dataLength += std::uint64_t{header.files[i].size} + header.files[i].fill;
+  const std::uint64_t dataLength = DataLength(header);
   if (options_.fileJobsMaker != nullptr && !options_.writeRenameList && DataSpreadsOverFiles(header)) {
     jobs_ = options_.fileJobsMaker->Make(instance_);
     layout_ = LayoutOfStream(context_, header.data);
@@ -763,10 +757,7 @@ void Extraction::Run() {
     jobs_.reset();
   }
   data_.reset();  // the stream is given back before the list is written
-  // The pieces held deciphered data; through a volatile pointer, so the stores survive
-  // although the memory is freed next.
-  volatile std::uint8_t* wipe = pieces_.data();
-  for (std::size_t i = 0; i < pieces_.size(); ++i) wipe[i] = 0;
+  WipeBytes(pieces_.data(), pieces_.size());  // they held deciphered data
   if (options_.writeRenameList) {
     WriteRenameList();
   }

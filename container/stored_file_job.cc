@@ -5,6 +5,7 @@
 #include "container/file_streams.h"
 #include "container/lzss_decoder.h"
 #include "container/stored_file_source.h"
+#include "container/wipe_bytes.h"
 
 namespace kovessa {
 
@@ -40,19 +41,13 @@ int Copy(ByteSource& input, ByteSink& output, std::uint8_t* buffer, std::size_t 
   }
 }
 
-// Through a volatile pointer, so the stores survive although the memory is freed next.
-void Wipe(std::uint8_t* bytes, std::size_t size) {
-  volatile std::uint8_t* wipe = bytes;
-  for (std::size_t i = 0; i < size; ++i) wipe[i] = 0;
-}
-
 // Both hold deciphered data while the job runs.
 struct JobBuffers {
   std::uint8_t window[LZSS_WINDOW_SIZE];
   std::uint8_t run[FILE_STREAM_BUFFER_SIZE];
   ~JobBuffers() {
-    Wipe(window, sizeof window);
-    Wipe(run, sizeof run);
+    WipeBytes(window, sizeof window);
+    WipeBytes(run, sizeof run);
   }
 };
 
@@ -62,7 +57,7 @@ bool DataSpreadsOverFiles(const ContainerHeader& header) {
   std::uint64_t total = 0;
   std::uint64_t largest = 0;
   for (int i = 0; i < header.fileCount; ++i) {
-    const std::uint64_t stored = std::uint64_t{header.files[i].size} + header.files[i].fill;
+    const std::uint64_t stored = StoredLength(header.files[i]);
     total += stored;
     if (stored > largest) largest = stored;
   }
@@ -74,9 +69,19 @@ std::vector<std::uint64_t> StoredOffsets(const ContainerHeader& header) {
   std::uint64_t offset = 0;
   for (int i = 0; i < header.fileCount; ++i) {
     offsets.push_back(offset);
-    offset += std::uint64_t{header.files[i].size} + header.files[i].fill;
+    offset += StoredLength(header.files[i]);
   }
   return offsets;
+}
+
+StoredFileJob StoredFileJobFor(const ContainerHeader& header, int index, std::uint64_t offset, FileWork work) {
+  StoredFileJob job;
+  job.work = work;
+  job.compressed = header.compressed;
+  job.offset = offset;
+  job.size = header.files[index].size;
+  job.fill = header.files[index].fill;
+  return job;
 }
 
 void RunStoredFileJob(const BlowfishContext& cipher, BlockSource& blocks, const StreamLayout& layout,

@@ -50,6 +50,9 @@ bool DataSpreadsOverFiles(const ContainerHeader& header);
 // Per file, where its stored bytes begin in the data stream.
 std::vector<std::uint64_t> StoredOffsets(const ContainerHeader& header);
 
+// The job of `work` for stored file `index` of `header`, whose stored bytes begin at `offset`.
+StoredFileJob StoredFileJobFor(const ContainerHeader& header, int index, std::uint64_t offset, FileWork work);
+
 void RunStoredFileJob(const BlowfishContext& cipher, BlockSource& blocks, const StreamLayout& layout,
                       StoredFileJob& job);
 

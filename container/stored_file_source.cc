@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "container/wipe_bytes.h"
+
 namespace kovessa {
 
 StoredFileSource::StoredFileSource(DataSource& data, std::uint64_t size, std::uint32_t fill)
     : data_(data), storedLeft_(size + fill), fileLeft_(size), buffer_(STORED_FILE_BUFFER_SIZE) {}
 
 StoredFileSource::~StoredFileSource() {
-  // The buffer held deciphered data; through a volatile pointer, so the stores survive
-  // although the memory is freed next.
-  volatile std::uint8_t* bytes = buffer_.data();
-  for (std::size_t i = 0; i < buffer_.size(); ++i) bytes[i] = 0;
+  WipeBytes(buffer_.data(), buffer_.size());  // it held deciphered data
 }
 
 // Takes the next run of stored bytes (whole cipher blocks) into the buffer. Returns 0 at the

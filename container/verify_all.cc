@@ -22,7 +22,7 @@ class DecipheredData : public ByteSource {
  public:
   DecipheredData(DataSource& stream, const StoredFileEntry& file, std::uint64_t& passed, std::uint64_t total,
                  const VerifyProgress& progress)
-      : stream_(stream), remaining_(static_cast<std::uint64_t>(file.size) + file.fill), fill_(file.fill),
+      : stream_(stream), remaining_(StoredLength(file)), fill_(file.fill),
         passed_(passed), total_(total), progress_(progress) {}
 
   std::size_t Read(std::uint8_t* destination, std::size_t count) override {
@@ -111,12 +111,8 @@ void VerifyByJobs(ContainerContext& context, BlockSource& instance, const Contai
   for (int i = 0; i < header.fileCount; ++i) {
     const StoredFileEntry& entry = header.files[i];
     files.push_back(CheckedFile{entry.name, entry.size, FileReason::StreamEnded});
-    auto job = std::make_unique<StoredFileJob>();
-    job->work = FileWork::Check;
-    job->compressed = header.compressed;
-    job->offset = offsets[static_cast<std::size_t>(i)];
-    job->size = entry.size;
-    job->fill = entry.fill;
+    auto job = std::make_unique<StoredFileJob>(
+        StoredFileJobFor(header, i, offsets[static_cast<std::size_t>(i)], FileWork::Check));
     if (progress) job->onRead = onRead;
     StoredFileJob* started = job.get();
     running.push_back(std::move(job));
@@ -137,8 +133,7 @@ VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::ve
   if (ReadContainerHeader(context, context.nameKey, header) != HeaderStatus::Ok) {
     return VerifyStatus::DamagedHeader;
   }
-  std::uint64_t total = 0;
-  for (int i = 0; i < header.fileCount; ++i) total += static_cast<std::uint64_t>(header.files[i].size) + header.files[i].fill;
+  const std::uint64_t total = DataLength(header);
 
   if (jobs != nullptr && DataSpreadsOverFiles(header)) {
     VerifyByJobs(context, instance, header, files, progress, total, *jobs);

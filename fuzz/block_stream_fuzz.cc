@@ -12,24 +12,12 @@
 #include "container/block_stream.h"
 #include "container/container_context.h"
 #include "container/header_cursor.h"
+#include "fuzz/fuzz_block_size.h"
 #include "platform/memory_block_source.h"
-
-namespace {
-
-std::size_t BlockSize(std::uint8_t code) {
-  using kovessa::BLOCK_SPAN;
-  switch (code >> 6) {
-    case 0: return code & 0x3F;                     // tiny
-    case 1: return BLOCK_SPAN - (code & 0x3F);      // just under the span
-    case 2: return BLOCK_SPAN + (code & 0x3F);      // with fill
-    default: return (code & 0x3F) * 1000u;          // anything in between
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kovessa;
+  using fuzzing::BlockSize;
   if (size < 4) return 0;
   std::size_t at = 0;
   const std::size_t blockCount = 1 + data[at++] % 8;
