@@ -23,6 +23,8 @@ const char* DescribeReason(FileReason reason) {
       return "the path would be longer than 259 bytes";
     case FileReason::CreateRefused:
       return "it could not be created in the target directory";
+    case FileReason::TooManyOpen:
+      return "too many files are open";
     case FileReason::DiskFull:
       return "the disk is full";
     case FileReason::SizeLimit:
