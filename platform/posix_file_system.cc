@@ -313,6 +313,14 @@ int LinkTemporary(PosixTemporary& file, int directory, const char* name) {
     errno = error;
     return -1;
   }
+  // By name only while the name still holds this file (a file whose name was taken from it
+  // cannot be linked by descriptor either: it is gone, and what lies at its name is not it).
+  struct stat status;
+  if (::fstatat(file.Directory(), file.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !SameFile(status, file.Identity())) {
+    errno = ENOENT;
+    return -1;
+  }
   return ::linkat(file.Directory(), file.Name().c_str(), directory, name, 0);
 }
 

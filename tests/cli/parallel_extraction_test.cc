@@ -316,7 +316,7 @@ std::vector<std::uint8_t> RepeatingStream(std::size_t copies, std::uint8_t liter
 
 TEST(ParallelExtractionTest, ASignalLeavesOnlyWholeFiles) {
   // Files decoded at once when the signal comes: the ones put in place are whole, nothing else
-  // (no temporary file, no reserved name) is left.
+  // (no temporary file, no empty file under a real name) is left.
   namespace fs = std::filesystem;
   const fs::path root = testing::MakeUniqueTempFolder("kovessa-parallel");
   ContainerRecipe recipe;
@@ -332,15 +332,10 @@ TEST(ParallelExtractionTest, ASignalLeavesOnlyWholeFiles) {
   for (int signal : {SIGINT, SIGTERM}) {
     const fs::path out = root / ("out" + std::to_string(signal));
     fs::create_directories(out);
-    const auto midway = [&] {
-      bool placed = false;
-      bool writing = false;
-      for (const auto& entry : fs::directory_iterator(out)) {
-        const std::string name = entry.path().filename().string();
-        writing = writing || name.rfind("~kv", 0) == 0;
-        placed = placed || (name == "f0.txt" && fs::file_size(entry.path()) == copies * 17 + 1);
-      }
-      return placed && writing;
+    const auto midway = [&](pid_t tool) {
+      std::error_code error;
+      const bool placed = fs::file_size(out / "f0.txt", error) == copies * 17 + 1;
+      return placed && testing::WritesUnnamedFileIn(tool, out);
     };
     bool seen = false;
     const int status = testing::SignalKovessaWhen({"extract", (root / "c.kvs").string(), "-o", out.string(), "-k", "Key", "-j", "4"},

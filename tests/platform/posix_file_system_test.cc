@@ -246,7 +246,6 @@ void WriteText(File& file, const std::string& text) {
 // there, remains: no temporary name, nothing removed that the seam did not make.
 TEST_F(PosixFileSystemTest, ACommitTakesOnlyANameItMay) {
   Put("input", "container");
-  ASSERT_EQ(fs.Protect((root / "input").string()), 1);
   struct Case {
     const char* name;
     const char* before;  // what lies at the name: "" nothing, "dir" a directory, else a file
@@ -269,6 +268,7 @@ TEST_F(PosixFileSystemTest, ACommitTakesOnlyANameItMay) {
   for (const bool nameless : {true, false}) {
     PosixFileSystem files(nameless);
     ASSERT_EQ(files.MapDrive('O', root.string()), 1);
+    ASSERT_EQ(files.Protect((root / "input").string()), 1);
     for (const Case& c : cases) {
       const std::string label = std::string(c.name) + (nameless ? " nameless" : " named");
       if (std::string(c.before) == "dir") {
@@ -294,19 +294,18 @@ TEST_F(PosixFileSystemTest, ACommitTakesOnlyANameItMay) {
         ASSERT_EQ(::stat((root / c.name).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask) << label;  // a file like any new one
       }
-      const std::vector<std::string> left = Names(root);
-      const bool onlyItself = std::string(c.name) == "input" ? left == std::vector<std::string>{"input"}
-                                                             : left == (std::vector<std::string>{c.name, "input"});
-      EXPECT_TRUE(onlyItself) << label << ": " << ::testing::PrintToString(left);
-      fsys::remove_all(root / c.name);
-      if (std::string(c.name) == "input") Put("input", "container");
+      std::vector<std::string> expected{"input", c.name};
+      if (std::string(c.name) == "input") expected.pop_back();
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(Names(root), expected) << label;
+      if (std::string(c.name) != "input") fsys::remove_all(root / c.name);
     }
   }
 }
 
 // A named temporary is for its owner alone while written; it goes when dropped, and a signal
-// removes it, but only while its name still holds this file: a file someone put at its name is
-// left alone, and the commit still puts this run's own data in place.
+// removes it, but only while its name still holds this file: a link someone put at its name is
+// left alone, and never put in place as if it were this run's file.
 TEST_F(PosixFileSystemTest, NamedTemporariesGoOnEveryRoadButNeverTakeAnotherFile) {
   PosixFileSystem files(false);
   ASSERT_EQ(files.MapDrive('O', root.string()), 1);
@@ -335,10 +334,11 @@ TEST_F(PosixFileSystemTest, NamedTemporariesGoOnEveryRoadButNeverTakeAnotherFile
   fsys::create_symlink(root / "elsewhere", root / temporary);
   RemoveRegisteredTemporaries();
   EXPECT_TRUE(fsys::is_symlink(root / temporary));
-  ASSERT_EQ(files.Commit(*file, "O:\\out.txt", FileSystem::Replace::No), 1);
+  // The file lost its only name: it cannot be put in place, and what took its name never is.
+  EXPECT_EQ(files.Commit(*file, "O:\\out.txt", FileSystem::Replace::No), 0);
   file.reset();
+  EXPECT_FALSE(fsys::exists(root / "out.txt"));
   EXPECT_FALSE(fsys::is_symlink(root / "out.txt"));
-  EXPECT_EQ(Get("out.txt"), "mine");
   EXPECT_TRUE(fsys::is_symlink(root / temporary));
   EXPECT_EQ(Get("elsewhere"), "theirs");
 }
