@@ -68,6 +68,8 @@ struct Setting {
   std::size_t missingBlock = SIZE_MAX;  // a block left out, those after it kept
   bool shortNames = false;              // short names and the rename list, else the long names only
   bool answeredNo = false;              // every question is known to be answered no
+  int entryLimit = 0;                   // files the file system can hold (inodes), 0: any
+  int openLimit = 0;                    // temporaries open at once (descriptors), 0: any
 };
 
 // The blocks but `missingBlock` in `source`, "BLOCK0" open in `context` and the key accepted.
@@ -96,6 +98,8 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   files.AddDirectory("O:\\work");
   for (const std::string& name : setting.existing) files.AddFile(("O:\\out\\" + name).c_str(), "old " + name);
   if (setting.fileSizeLimit != 0) files.LimitFileSize(setting.fileSizeLimit);
+  files.LimitEntries(setting.entryLimit);
+  files.LimitOpenTemporaries(setting.openLimit);
   EXPECT_EQ(files.SetCurrentDirectory("O:\\work"), 1);
   const std::unique_ptr<DataSourceMaker> maker = cli::MakeParallelDataSourceMaker(threads);
   EXPECT_EQ(maker == nullptr, threads == 1);
@@ -260,6 +264,9 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       {"intact", intact.size(), {}},
       {"cut in the middle", intact.size() / 2, {}},
       {"files over a size limit", intact.size(), {.fileSizeLimit = 600000}},
+      // Files made at once that find no room (no inode, no descriptor) are made again alone.
+      {"no inodes left after 17 files", intact.size(), {.entryLimit = 17}},
+      {"room for one open file", intact.size(), {.openLimit = 1}},
       {"existing files asked about", intact.size(),
        {.existing = {"text3.txt", "text11.txt", "text30.txt", "text31.txt"}, .answers = {1, 0, 1, 0}}},
       {"existing files kept, as known before", intact.size(),
