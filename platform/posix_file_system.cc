@@ -639,6 +639,52 @@ std::unique_ptr<File> PosixFileSystem::CreateTemporary(const char* directory) {
   return nullptr;
 }
 
+namespace {
+
+// Puts the file at `side` (this run's, of `identity`, noted under `ticket`) in the place of what
+// lies at `where`. The two trade places in one exchange, and the old file then goes under the
+// side name; had someone put something else at the side name meanwhile, the exchange is undone,
+// so that the old file is back and nothing of theirs lies at the real name. Where the file
+// system cannot exchange, a rename, checked afterwards. Returns 0 or the error.
+int ReplaceWithSide(const PosixFileSystem::Location& where, const std::string& side, int ticket,
+                    const struct stat& identity) {
+  struct stat status;
+  if (StatAt(where, status) && S_ISDIR(status.st_mode)) {
+    CleanupSignalsHeld held;
+    RemoveIfStill(where.directory, side.c_str(), identity);
+    ForgetTemporaryEntry(ticket);
+    return EISDIR;
+  }
+  int error = 0;
+#ifdef RENAME_EXCHANGE
+  if (::renameat2(where.directory, side.c_str(), where.directory, where.name.c_str(), RENAME_EXCHANGE) == 0) {
+    CleanupSignalsHeld held;
+    struct stat old;
+    const bool ours = StatAt(where, status) && SameFile(status, identity);
+    const bool oldIsFile = ::fstatat(where.directory, side.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(old.st_mode);
+    if (ours && oldIsFile) {
+      RemoveIfStill(where.directory, side.c_str(), old);
+      ForgetTemporaryEntry(ticket);
+      return 0;
+    }
+    ::renameat2(where.directory, side.c_str(), where.directory, where.name.c_str(), RENAME_EXCHANGE);
+    RemoveIfStill(where.directory, side.c_str(), identity);
+    ForgetTemporaryEntry(ticket);
+    return ours ? EISDIR : EBUSY;
+  }
+  error = errno;
+#endif
+  if (error == 0 || error == EINVAL || error == ENOENT || error == ENOSYS || error == EOPNOTSUPP) {
+    error = ::renameat(where.directory, side.c_str(), where.directory, where.name.c_str()) == 0 ? 0 : errno;
+  }
+  CleanupSignalsHeld held;
+  if (error != 0) RemoveIfStill(where.directory, side.c_str(), identity);
+  ForgetTemporaryEntry(ticket);
+  return error;
+}
+
+}  // namespace
+
 int PosixFileSystem::Commit(File& file, const char* target, Replace replace) {
   auto* temporary = dynamic_cast<PosixTemporary*>(&file);
   if (temporary == nullptr || temporary->committed || temporary->Descriptor() < 0) {
@@ -678,14 +724,9 @@ int PosixFileSystem::Commit(File& file, const char* target, Replace replace) {
     if (error != 0) {
       return Failed(error);
     }
-    const int renamed = ::renameat(where.directory, side.c_str(), where.directory, where.name.c_str()) == 0 ? 0 : errno;
-    {
-      CleanupSignalsHeld held;
-      if (renamed != 0) RemoveIfStill(where.directory, side.c_str(), temporary->Identity());
-      ForgetTemporaryEntry(ticket);
-    }
-    if (renamed != 0) {
-      return Failed(renamed);
+    const int replaced = ReplaceWithSide(where, side, ticket, temporary->Identity());
+    if (replaced != 0) {
+      return Failed(replaced);
     }
   }
   temporary->committed = true;

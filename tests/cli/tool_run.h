@@ -71,36 +71,52 @@ inline bool WritesUnnamedFileIn(pid_t pid, const std::filesystem::path& director
 }
 
 // Starts the tool with `arguments` (no shell), standard input from /dev/null and standard output
-// into `out`; once `ready()` holds (looked at every half millisecond, for at most 10 seconds),
-// sends it `signal` and waits for it. `ready` may take the tool's process id. `readyInTime` tells whether `ready()` held before the
-// signal. Returns the exit status, or -1 when the tool did not exit normally.
+// into `out`. Returns its process id, or -1.
+inline pid_t StartKovessa(const std::vector<std::string>& arguments, const std::filesystem::path& out) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  std::freopen("/dev/null", "r", stdin);
+  std::freopen(out.c_str(), "w", stdout);
+  std::vector<char*> argv{const_cast<char*>(KOVESSA_TOOL)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  ::execv(KOVESSA_TOOL, argv.data());
+  ::_exit(127);
+}
+
+// Looks at `ready()` (which may take the tool's process id) every half millisecond, for at most
+// 10 seconds; returns whether it held.
+template <typename Ready>
+bool WaitUntil(pid_t tool, Ready ready) {
+  for (int i = 0; i < 20000; ++i) {
+    if constexpr (std::is_invocable_v<Ready, pid_t>) {
+      if (ready(tool)) return true;
+    } else {
+      if (ready()) return true;
+    }
+    ::usleep(500);
+  }
+  return false;
+}
+
+// Waits for the tool; returns its exit status, or -1 when it did not exit normally.
+inline int WaitKovessa(pid_t tool) {
+  int status = 0;
+  if (::waitpid(tool, &status, 0) != tool) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts the tool (see StartKovessa); once `ready` holds (see WaitUntil), sends it `signal` and
+// waits for it. `readyInTime` tells whether `ready` held before the signal. Returns the exit
+// status, or -1 when the tool did not exit normally.
 template <typename Ready>
 int SignalKovessaWhen(const std::vector<std::string>& arguments, const std::filesystem::path& out, Ready ready,
                       int signal, bool& readyInTime) {
-  const pid_t child = ::fork();
+  const pid_t child = StartKovessa(arguments, out);
   if (child < 0) return -1;
-  if (child == 0) {
-    std::freopen("/dev/null", "r", stdin);
-    std::freopen(out.c_str(), "w", stdout);
-    std::vector<char*> argv{const_cast<char*>(KOVESSA_TOOL)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(KOVESSA_TOOL, argv.data());
-    ::_exit(127);
-  }
-  readyInTime = false;
-  for (int i = 0; i < 20000 && !readyInTime; ++i) {
-    if constexpr (std::is_invocable_v<Ready, pid_t>) {
-      readyInTime = ready(child);
-    } else {
-      readyInTime = ready();
-    }
-    if (!readyInTime) ::usleep(500);
-  }
+  readyInTime = WaitUntil(child, ready);
   ::kill(child, signal);
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WaitKovessa(child);
 }
 
 }  // namespace kovessa::testing
