@@ -166,11 +166,12 @@ TEST_F(TargetDirectoryTest, MovingTheFolderMidRunSendsNothingElsewhere) {
       EXPECT_EQ(testing::WaitKovessa(tool), 0) << what;
       EXPECT_EQ(ExpectOnlyWholeFiles(moved, recipe, what), 60) << what;
       EXPECT_TRUE(fs::is_empty(victim)) << what;
-      if (then == Then::NewFolder) EXPECT_TRUE(fs::is_empty(out)) << what;
+      if (then == Then::NewFolder) {
+        EXPECT_TRUE(fs::is_empty(out)) << what;
+      }
       fs::remove_all(moved);
       fs::remove_all(victim);
       fs::remove(out);
-      fs::remove_all(out);
     }
   }
 }
@@ -285,8 +286,8 @@ TEST_F(TargetDirectoryTest, TheSameFilesAreWrittenOutOfInodesOrRoomForEveryThrea
       if (std::string(threads) == "1") {
         firstNames = names;
         firstStatus = run.status;
-        if (c.options[0] == 's') EXPECT_EQ(run.status, 0) << what << ": " << run.err;
-        if (c.options[0] == 'n') EXPECT_EQ(run.status, 3) << what << ": " << run.err;
+        // Out of room for a copy only, every file fits; out of inodes, some cannot be made.
+        EXPECT_EQ(run.status, c.options[0] == 's' ? 0 : 3) << what << ": " << run.err;
       } else {
         EXPECT_EQ(names, firstNames) << what;
         EXPECT_EQ(run.status, firstStatus) << what << ": " << run.err;

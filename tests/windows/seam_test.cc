@@ -118,7 +118,7 @@ int main() {
   const std::uint8_t old[] = {'o', 'l', 'd'};
   Expect(existing != nullptr && existing->Write(old, sizeof old) == sizeof old, "an existing file made");
   existing.reset();
-  auto count = [&] {
+  auto entriesIn = [&] {
     int entries = 0;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((target + L"\\*").c_str(), &found);
@@ -140,7 +140,7 @@ int main() {
   auto temporary = files.CreateTemporary(directory);
   Expect(temporary != nullptr && temporary->Write(data, sizeof data) == sizeof data, "a temporary written");
   temporary.reset();
-  Expect(count() == 1, "a dropped temporary leaves nothing");
+  Expect(entriesIn() == 1, "a dropped temporary leaves nothing");
   temporary = files.CreateTemporary(directory);
   Expect(temporary != nullptr && temporary->Write(data, sizeof data) == sizeof data && temporary->Close() == 1,
          "a temporary written and closed");
@@ -152,15 +152,15 @@ int main() {
     Expect(files.Commit(*temporary, fresh.c_str(), kovessa::FileSystem::Replace::No) == 1, "a commit to a new name");
   }
   temporary.reset();
-  Expect(read(fresh) == "new" && count() == 2, "the committed file stays, whole, and nothing else");
+  Expect(read(fresh) == "new" && entriesIn() == 2, "the committed file stays, whole, and nothing else");
   temporary = files.CreateTemporary(directory);
   Expect(temporary != nullptr && temporary->Write(data, sizeof data) == sizeof data, "a second temporary written");
   if (temporary != nullptr) {
     Expect(files.Commit(*temporary, taken.c_str(), kovessa::FileSystem::Replace::Yes) == 1, "a replace");
   }
   temporary.reset();
-  Expect(read(taken) == "new" && count() == 2, "the replaced file holds the new data, and nothing else is left");
-  Expect(files.Remove(fresh.c_str()) == 1 && files.Remove(taken.c_str()) == 1 && count() == 0, "outputs removed");
+  Expect(read(taken) == "new" && entriesIn() == 2, "the replaced file holds the new data, and nothing else is left");
+  Expect(files.Remove(fresh.c_str()) == 1 && files.Remove(taken.c_str()) == 1 && entriesIn() == 0, "outputs removed");
   RemoveDirectoryW(target.c_str());
   if (failures == 0) {
     std::printf("PASS\n");
