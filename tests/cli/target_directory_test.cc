@@ -264,7 +264,7 @@ TEST_F(TargetDirectoryTest, TheSameFilesAreWrittenOutOfInodesOrRoomForEveryThrea
   const Case cases[] = {
       {"out of inodes", "nr_inodes=16", 0, small},
       {"out of inodes, compressed", "nr_inodes=16", 0x8000, small},
-      {"room for the file but not for a copy of its compressed data", "size=1200k", 0x8000,
+      {"room for the file but not for a copy of its compressed data", "size=1060k", 0x8000,
        {{"big.txt", Text(1000 << 10, 7)}, {"after.txt", Text(100, 8)}}},
   };
   for (const Case& c : cases) {
