@@ -145,8 +145,9 @@ class Extraction {
   void Settle(int index, Naming& naming, FileReason shortBecause, bool askNow);
   // Gives the finished `output` its name. A name taken meanwhile is settled again from what lies
   // there now (asked about, or another short name), and so is a stored name the file system
-  // refuses. Returns Written, Declined or PassedOver (with `reason`).
-  FileStatus Place(int index, File& output, Naming& naming, FileReason& reason);
+  // refuses. Returns Written, Declined or PassedOver (with `reason`, and the file system's
+  // `error` where it refused).
+  FileStatus Place(int index, File& output, Naming& naming, FileReason& reason, FileError* error = nullptr);
   // Passes one file's data: deciphered, the fill dropped, written to `output` while there is
   // one and its writes go through. Returns 0 when the stream fails: the extraction ends.
   int PassData(const StoredFileEntry& file, FileWriter* output, bool& writeFailed);
@@ -167,6 +168,9 @@ class Extraction {
   void Launch(PendingFile& pending);
   void PassOverByJob(int index, FileStatus status, FileReason reason);
   void WriteByJob(int index, const Naming& naming);
+  // Ends the jobs of the files after the oldest and drops their outputs, till StartLater.
+  void StopLater();
+  void StartLater();
   void WriteAgainAlone(PendingFile& pending);
   void TakeOldest();
   void TakeAll() {
@@ -313,7 +317,7 @@ void Extraction::Settle(int index, Naming& naming, FileReason shortBecause, bool
   naming.target = Prepare(work_->target, askNow);
 }
 
-FileStatus Extraction::Place(int index, File& output, Naming& naming, FileReason& reason) {
+FileStatus Extraction::Place(int index, File& output, Naming& naming, FileReason& reason, FileError* refusal) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     const FileSystem::Replace replace = naming.target.replace ? FileSystem::Replace::Yes : FileSystem::Replace::No;
     if (files_.Commit(output, naming.path.c_str(), replace)) {
@@ -332,6 +336,7 @@ FileStatus Extraction::Place(int index, File& output, Naming& naming, FileReason
              true);
     } else {
       reason = ReasonOfCreateError(error);
+      if (refusal != nullptr) *refusal = error;
       return FileStatus::PassedOver;
     }
     if (naming.target.kind == Target::Kind::Declined) {
@@ -624,9 +629,20 @@ void Extraction::WriteByJob(int index, const Naming& naming) {
 // no room is made again alone, with the directory as it would be had the files come one after
 // the other (the earlier ones in place, nothing of the later ones yet). The later files' jobs
 // end, their data is thrown away, and they start again afterwards.
-void Extraction::WriteAgainAlone(PendingFile& pending) {
+void Extraction::StopLater() {
   for (std::size_t i = 0; i < pending_.size(); ++i) jobs_->WaitOldest();
   for (const std::unique_ptr<PendingFile>& later : pending_) later->output.reset();
+}
+
+void Extraction::StartLater() {
+  for (const std::unique_ptr<PendingFile>& later : pending_) {
+    if (later->toWrite) OpenOutput(*later);
+    Launch(*later);
+  }
+}
+
+void Extraction::WriteAgainAlone(PendingFile& pending) {
+  StopLater();
   pending.output.reset();
   OpenOutput(pending);
   if (pending.output != nullptr) {
@@ -635,10 +651,7 @@ void Extraction::WriteAgainAlone(PendingFile& pending) {
     pending.job.writeError = FileError::None;
     RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, pending.job);
   }
-  for (const std::unique_ptr<PendingFile>& later : pending_) {
-    if (later->toWrite) OpenOutput(*later);
-    Launch(*later);
-  }
+  StartLater();
 }
 
 // The same questions, checks and reports in the same order as on the road of one stream: the
@@ -687,7 +700,14 @@ void Extraction::TakeOldest() {
     return;
   }
   FileReason reason = FileReason::None;
-  const FileStatus status = Place(pending->index, *pending->output, pending->naming, reason);
+  FileError refusal = FileError::None;
+  FileStatus status = Place(pending->index, *pending->output, pending->naming, reason, &refusal);
+  if (status == FileStatus::PassedOver && IsLackOfRoom(refusal)) {
+    // Naming it needed room that the files made at once took: named again alone.
+    StopLater();
+    status = Place(pending->index, *pending->output, pending->naming, reason);
+    StartLater();
+  }
   if (status != FileStatus::Written) {
     giveUp(status, reason);
     return;

@@ -467,6 +467,8 @@ int TestFileSystem::Commit(File& file, const char* target, Replace replace) {
     refusal = FileError::Denied;
   } else if (there == nullptr && NameTooLong(destination)) {
     refusal = FileError::NameTooLong;
+  } else if (commitOpenLimit_ > 0 && static_cast<int>(pending_.size()) > commitOpenLimit_) {
+    refusal = FileError::NoSpace;
   }
   if (refusal != FileError::None) {
     Note(entry + " failed");

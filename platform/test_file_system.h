@@ -73,6 +73,9 @@ class TestFileSystem : public FileSystem {
   // At most `count` temporaries alive at once, as a process with that many descriptors: one
   // beyond that fails with TooManyOpen. 0: no limit.
   void LimitOpenTemporaries(int count) { openTemporaryLimit_ = count; }
+  // A commit fails with NoSpace while more than `count` temporaries are alive (as naming a file
+  // needs room in its directory that files made at once have taken). 0: never.
+  void LimitCommitsWhileOpen(int count) { commitOpenLimit_ = count; }
   // Just before the next commit onto `path`, another process puts a file holding `bytes` there.
   void AppearBeforeCommit(const char* path, const std::string& bytes);
 
@@ -155,6 +158,7 @@ class TestFileSystem : public FileSystem {
   std::size_t nameLengthLimit_ = 0;  // 0: none
   int entryLimit_ = 0;
   int openTemporaryLimit_ = 0;
+  int commitOpenLimit_ = 0;
   std::map<std::string, std::string> appearing_;  // key -> bytes
   std::vector<std::string> pending_;
   int temporaryCounter_ = 0;

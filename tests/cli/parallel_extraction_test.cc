@@ -70,6 +70,7 @@ struct Setting {
   bool answeredNo = false;              // every question is known to be answered no
   int entryLimit = 0;                   // files the file system can hold (inodes), 0: any
   int openLimit = 0;                    // temporaries open at once (descriptors), 0: any
+  int commitOpenLimit = 0;              // temporaries alive beyond which naming a file finds no room
 };
 
 // The blocks but `missingBlock` in `source`, "BLOCK0" open in `context` and the key accepted.
@@ -100,6 +101,7 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   if (setting.fileSizeLimit != 0) files.LimitFileSize(setting.fileSizeLimit);
   files.LimitEntries(setting.entryLimit);
   files.LimitOpenTemporaries(setting.openLimit);
+  files.LimitCommitsWhileOpen(setting.commitOpenLimit);
   EXPECT_EQ(files.SetCurrentDirectory("O:\\work"), 1);
   const std::unique_ptr<DataSourceMaker> maker = cli::MakeParallelDataSourceMaker(threads);
   EXPECT_EQ(maker == nullptr, threads == 1);
@@ -267,6 +269,7 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       // Files made at once that find no room (no inode, no descriptor) are made again alone.
       {"no inodes left after 17 files", intact.size(), {.entryLimit = 17}},
       {"room for one open file", intact.size(), {.openLimit = 1}},
+      {"no room to name a file while others are made", intact.size(), {.commitOpenLimit = 1}},
       {"existing files asked about", intact.size(),
        {.existing = {"text3.txt", "text11.txt", "text30.txt", "text31.txt"}, .answers = {1, 0, 1, 0}}},
       {"existing files kept, as known before", intact.size(),
