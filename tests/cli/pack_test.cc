@@ -558,6 +558,71 @@ TEST_F(PackTest, InputsAreReadFromWhatWasOpenedAtTheStart) {
   EXPECT_FALSE(fs::exists(Path("f.exe")));
 }
 
+// Where the file system has no nameless files (O_TMPFILE taken away by a preloaded library), the
+// program is written under a unique temporary name beside the output and the scratch files are
+// removed as soon as they are made: a finished run leaves only the output, a replaced output is
+// replaced whole, a refused one stays, and SIGTERM mid-run removes the temporary.
+TEST_F(PackTest, WithoutNamelessFilesNoTemporaryNameOutlivesTheRun) {
+  const std::string shim = std::string("LD_PRELOAD=") + KOVESSA_NO_TMPFILE_SHIM;
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string asan = std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") +
+                           "verify_asan_link_order=0";
+  const std::string preload = "export " + Quoted(shim) + " " + Quoted(asan) + "; ";
+  const Bytes data = Prose(3 * BLOCK_SPAN, 31);
+  const std::string inputs = Inputs({{"a.txt", data}});
+  fs::create_directories(Path("out"));
+  const std::string pack = "pack -q --stub " + Quoted(stub_) + " -k 'correct horse' -o " + Quoted(Path("out/c.exe"));
+  const struct {
+    const char* what;
+    bool existing;
+    std::string options;
+    int status;
+    bool replaced;
+  } cases[] = {
+      {"a new output", false, "", 0, true},
+      {"--overwrite yes", true, " --overwrite yes", 0, true},
+      {"--overwrite no", true, " --overwrite no", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Path("out/c.exe"));
+    if (c.existing) WriteAll(Path("out/c.exe"), Text("the old output"));
+    const ToolRun run = testing::RunKovessa(root_, pack + c.options + inputs, "", 60, preload);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    ExpectNoLeftovers(Path("out"), 1);
+    if (!c.replaced) {
+      EXPECT_EQ(ReadAll(Path("out/c.exe")), Text("the old output"));
+      continue;
+    }
+    fs::remove_all(Path("x"));
+    ASSERT_EQ(Kovessa("extract -q " + Quoted(Path("out/c.exe")) + " -o " + Quoted(Path("x")) + " -k 'correct horse'").status, 0);
+    EXPECT_TRUE(ReadAll(Path("x/a.txt")) == data);
+  }
+
+  Inputs({{"big.bin", Noise(48 << 20, 32)}}, "large");
+  WriteAll(Path("out/c.exe"), Text("the old output"));
+  const pid_t child = testing::StartKovessa({"pack", "-q", "-j", "2", "-k", "correct horse", "--stub", stub_,
+                                             "--overwrite", "yes", "-o", Path("out/c.exe"), Path("large/big.bin")},
+                                            Path("tool-output"), {shim, asan});
+  ASSERT_GT(child, 0);
+  // The temporary name shows that the road without nameless files is taken.
+  const auto temporaryThere = [&] {
+    for (const auto& entry : fs::directory_iterator(Path("out")))
+      if (entry.path().filename().string().find(".part.") != std::string::npos) return true;
+    return false;
+  };
+  bool seen = false;
+  for (int i = 0; i < 20000 && !seen; ++i) {
+    seen = temporaryThere();
+    if (!seen) ::usleep(500);
+  }
+  EXPECT_TRUE(seen);
+  ::kill(child, SIGTERM);
+  EXPECT_EQ(testing::WaitForKovessa(child, 60), 128 + SIGTERM);
+  EXPECT_EQ(ReadAll(Path("out/c.exe")), Text("the old output"));
+  ExpectNoLeftovers(Path("out"), 1);
+}
+
 TEST_F(PackTest, PackedOutputCanBePackedAgainWithoutGrowing) {
   const std::string inputs = Inputs({{"big.bin", Noise(2 * BLOCK_SPAN, 11)}});
   fs::path stub = stub_;

@@ -83,11 +83,14 @@ int SignalKovessaWhen(const std::vector<std::string>& arguments, const std::file
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Starts the tool with `arguments` (no shell), standard input from /dev/null and both outputs
-// into `out`. Returns its process id, or -1.
-inline pid_t StartKovessa(const std::vector<std::string>& arguments, const std::filesystem::path& out) {
+// Starts the tool with `arguments` (no shell) and the `environment` settings ("NAME=value")
+// added to the test's, standard input from /dev/null and both outputs into `out`. Returns its
+// process id, or -1.
+inline pid_t StartKovessa(const std::vector<std::string>& arguments, const std::filesystem::path& out,
+                          std::vector<std::string> environment = {}) {
   const pid_t child = ::fork();
   if (child != 0) return child;
+  for (std::string& setting : environment) ::putenv(setting.data());
   std::freopen("/dev/null", "r", stdin);
   std::freopen(out.c_str(), "w", stdout);
   ::dup2(::fileno(stdout), 2);
