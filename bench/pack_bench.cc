@@ -138,7 +138,7 @@ std::shared_ptr<PackInput> OpenBenchInput(const std::string& path) {
   std::string reason;
   std::shared_ptr<PackInput> input = OpenPackInput(path, problem, reason);
   if (!input) {
-    std::fprintf(stderr, "%s: cannot be opened %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: cannot be opened: %s\n", path.c_str(), reason.c_str());
     std::exit(1);
   }
   return input;

@@ -232,6 +232,10 @@ int RunPack(const PackOptions& options) {
     stub = std::make_unique<MemoryByteReader>(data, size);
     stubName = "the built-in Kovessa.exe";
   }
+  if (Utf8Path(options.output).filename().empty()) {
+    Complain(options.output + ": names no file; give the path of the program to write");
+    return EXIT_UNUSABLE;
+  }
   // Only nothing or a regular file lies at the output's name, and never an input or the stub.
   FileIdentity existing;
   std::string reason;
