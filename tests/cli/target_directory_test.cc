@@ -133,7 +133,7 @@ TEST_F(TargetDirectoryTest, AnotherRunsFileIsNeverRemoved) {
     EXPECT_EQ(b.status, 0) << b.err;
     if (stop != 0) ::kill(a, stop);
     ::kill(a, SIGCONT);
-    const int status = testing::WaitKovessa(a);
+    const int status = testing::WaitForKovessa(a, 120);
     EXPECT_EQ(status, stop != 0 ? 128 + stop : 2) << stop;
     EXPECT_EQ(Entries(out), std::vector<std::string>{"one.bin"}) << stop;
     EXPECT_EQ(ExpectOnlyWholeFiles(out, recipe, "stopped by " + std::to_string(stop)), 1);
@@ -163,7 +163,7 @@ TEST_F(TargetDirectoryTest, MovingTheFolderMidRunSendsNothingElsewhere) {
       if (then == Then::NewFolder) fs::create_directory(out);
       if (then == Then::LinkElsewhere) fs::create_directory_symlink(victim, out);
       ::kill(tool, SIGCONT);
-      EXPECT_EQ(testing::WaitKovessa(tool), 0) << what;
+      EXPECT_EQ(testing::WaitForKovessa(tool, 120), 0) << what;
       EXPECT_EQ(ExpectOnlyWholeFiles(moved, recipe, what), 60) << what;
       EXPECT_TRUE(fs::is_empty(victim)) << what;
       if (then == Then::NewFolder) {
@@ -193,7 +193,7 @@ TEST_F(TargetDirectoryTest, AHardKillLeavesNothingARerunTakesForAFile) {
       return fs::exists(out / "f3.txt") && testing::WritesUnnamedFileIn(pid, out);
     }));
     ::kill(tool, SIGKILL);
-    testing::WaitKovessa(tool);
+    testing::WaitForKovessa(tool, 120);
     const int left = ExpectOnlyWholeFiles(out, recipe, "after the kill");
     EXPECT_GT(left, 0);
     EXPECT_LT(left, 40);
