@@ -80,6 +80,20 @@ std::vector<ContainerFile> ManyFiles(int count, std::size_t size) {
   return files;
 }
 
+// The settings that take O_TMPFILE away from the tool (a preloaded library), so that the road of
+// file systems without nameless files runs on this one.
+std::vector<std::string> WithoutNamelessFiles() {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  return {std::string("LD_PRELOAD=") + KOVESSA_NO_TMPFILE_SHIM,
+          std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0"};
+}
+
+std::string ShellSettings(const std::vector<std::string>& settings) {
+  std::string text;
+  for (const std::string& setting : settings) text += "export " + testing::ShellQuoted(setting) + "; ";
+  return text;
+}
+
 class TargetDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override { root_ = kovessa::testing::MakeUniqueTempFolder("kovessa-target"); }
@@ -205,46 +219,91 @@ TEST_F(TargetDirectoryTest, AHardKillLeavesNothingARerunTakesForAFile) {
   }
 }
 
-// Another process replaces every temporary name it sees ("~kv...", as a replace over existing
-// files makes for a moment) with a link to its own file. Nothing is written through a link, and
-// every file reported written is a regular file holding exactly its data.
+// Another process replaces every temporary name it sees ("~kv...": every file's where there are
+// no nameless files, else the one a replace over an existing file makes for a moment) with a
+// link to its own file. Nothing is written through a link, and every file reported written is a
+// regular file holding exactly its data.
 TEST_F(TargetDirectoryTest, ATemporarySwappedForALinkNeverBecomesAWrittenFile) {
   const ContainerRecipe recipe = Recipe(ManyFiles(60, 64 << 10));
   WriteAll(Path("c.kvs"), WriteContainerStream(recipe));
+  std::ofstream(Path("attacker")) << "attacker's";
+  for (const bool nameless : {true, false}) {
+    for (const bool existing : {false, true}) {
+      const std::string what = std::string(nameless ? "nameless" : "named") + (existing ? ", replacing" : "");
+      const fs::path out = Path("out");
+      fs::remove_all(out);
+      fs::create_directories(out);
+      if (existing) {
+        for (const ContainerFile& file : recipe.files) std::ofstream(out / file.name) << "old";
+      }
+      std::atomic<bool> done{false};
+      std::thread swapper([&] {
+        while (!done) {
+          std::error_code error;
+          for (const auto& entry : fs::directory_iterator(out, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("~kv", 0) != 0 || fs::is_symlink(entry.path(), error)) continue;
+            fs::remove(entry.path(), error);
+            fs::create_symlink(Path("attacker"), entry.path(), error);
+          }
+        }
+      });
+      const testing::ToolRun run = testing::RunKovessa(
+          root_, "extract " + testing::ShellQuoted(Path("c.kvs")) + " -o " + testing::ShellQuoted(out) +
+                     " -k 'correct horse' --overwrite yes -j 8", "", 60,
+          nameless ? "" : ShellSettings(WithoutNamelessFiles()));
+      done = true;
+      swapper.join();
+      EXPECT_TRUE(run.status == 0 || run.status == 3) << what << ": " << run.err;
+      std::istringstream reported(run.out);
+      int written = 0;
+      for (std::string line; std::getline(reported, line);) {
+        const fs::path path = line;
+        const auto stored = std::find_if(recipe.files.begin(), recipe.files.end(), [&](const ContainerFile& file) {
+          return file.name == path.filename().string();
+        });
+        ASSERT_NE(stored, recipe.files.end()) << line;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << what << ": " << line;
+        EXPECT_TRUE(ReadAll(path) == std::string(stored->data.begin(), stored->data.end())) << what << ": " << line;
+        ++written;
+      }
+      if (nameless && !existing) {
+        EXPECT_EQ(written, 60) << what;  // no temporary name to swap
+      }
+      EXPECT_EQ(ReadAll(Path("attacker")), "attacker's") << what;
+    }
+  }
+}
+
+// Where there are no nameless files, each file is written under a temporary name: a finished
+// run leaves only the files, and every signal that would end the tool removes the temporaries
+// and ends it with 128 + the signal.
+TEST_F(TargetDirectoryTest, WithoutNamelessFilesEverySignalRemovesTheTemporaries) {
+  const ContainerRecipe recipe = Recipe({{"small.txt", Text(100, 1)}, {"big.bin", Noise(48 << 20, 2)}});
+  WriteAll(Path("c.kvs"), WriteContainerStream(recipe));
   const fs::path out = Path("out");
   fs::create_directories(out);
-  std::ofstream(Path("attacker")) << "attacker's";
-  for (const ContainerFile& file : recipe.files) std::ofstream(out / file.name) << "old";
-  std::atomic<bool> done{false};
-  std::thread swapper([&] {
-    while (!done) {
-      std::error_code error;
-      for (const auto& entry : fs::directory_iterator(out, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("~kv", 0) != 0) continue;
-        fs::remove(entry.path(), error);
-        fs::create_symlink(Path("attacker"), entry.path(), error);
+  const testing::ToolRun finished = testing::RunKovessa(
+      root_, "extract -q " + testing::ShellQuoted(Path("c.kvs")) + " -o " + testing::ShellQuoted(out) + " -k 'correct horse'",
+      "", 60, ShellSettings(WithoutNamelessFiles()));
+  EXPECT_EQ(finished.status, 0) << finished.err;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"big.bin", "small.txt"}));
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                           SIGRTMIN + 1}) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const pid_t tool = testing::StartKovessa(Extract(Path("c.kvs"), out), "/dev/null", WithoutNamelessFiles());
+    const bool named = testing::WaitUntil(tool, [&] {
+      for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().filename().string().rfind("~kv", 0) == 0 && fs::exists(out / "small.txt")) return true;
       }
-    }
-  });
-  const testing::ToolRun run = testing::RunKovessa(root_, "extract " + testing::ShellQuoted(Path("c.kvs")) + " -o " +
-                                                              testing::ShellQuoted(out) + " -k 'correct horse' --overwrite yes -j 8");
-  done = true;
-  swapper.join();
-  EXPECT_TRUE(run.status == 0 || run.status == 3) << run.err;
-  std::istringstream reported(run.out);
-  int written = 0;
-  for (std::string line; std::getline(reported, line);) {
-    const fs::path path = line;
-    const auto stored = std::find_if(recipe.files.begin(), recipe.files.end(),
-                                     [&](const ContainerFile& file) { return file.name == path.filename().string(); });
-    ASSERT_NE(stored, recipe.files.end()) << line;
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << line;
-    EXPECT_TRUE(ReadAll(path) == std::string(stored->data.begin(), stored->data.end())) << line;
-    ++written;
+      return false;
+    });
+    EXPECT_TRUE(named) << signal;
+    ::kill(tool, signal);
+    EXPECT_EQ(testing::WaitForKovessa(tool, 60), 128 + signal);
+    EXPECT_EQ(Entries(out), std::vector<std::string>{"small.txt"}) << signal;
   }
-  EXPECT_GT(written, 0);
-  EXPECT_EQ(ReadAll(Path("attacker")), "attacker's");
 }
 
 // A small tmpfs (as root): out of inodes, or of room for a compressed file's data. The same
