@@ -670,8 +670,8 @@ case_large_wipe() {
     command unlock dialog 'ﾛｯｸ解除 (Big)' set 1000 'Big Wipe Key' press 1 gone \
     dialog @DIRECTORY_CAPTION set 1001 'C:\out\big' press 1 gone \
     box @IDS_DONE_TITLE @IDS_DONE ok list 'Large wiped file.bin' . \
-    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes caption-while 'Kovessa - ﾌｧｲﾙ削除中 1/1' \
-    window-gone empty 'C:\out\big' exit || return 1
+    clock extracted close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes clock yes \
+    caption-while 'Kovessa - ﾌｧｲﾙ削除中 1/1' window-gone clock window-gone empty 'C:\out\big' exit || return 1
   rm -f "$WINEPREFIX/drive_c/kv/Kovessa-big.exe"
   check "nothing left" test -z "$(listing "$WINEPREFIX/drive_c/out/big")"
 }
@@ -698,6 +698,8 @@ for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
     log="$wine_session_dir/$name.log"
     if "case_$name" >"$log" 2>&1; then
       echo "  pass  $name"
+      # The times a case takes with the driver's step "clock".
+      grep -a '^clock ' "$log" | tr -d '\r' | sed 's/^/        /' || true
     else
       echo "  FAIL  $name ($locale)"
       sed 's/^/    /' "$log"
