@@ -506,21 +506,27 @@ case_sample_and_open() {
 # The directory listing of DIRECTORY (a path under the prefix), one name after another with "/".
 listing() { (cd "$1" && ls -A | LC_ALL=C sort | tr '\n' '/'); }
 
-STOP_STEPS=(env KOVESSA_TEST_BLOCK_WAIT 150 start "$KV\\Kovessa-stop.exe" "$WORK"
-  command unlock dialog 'ﾛｯｸ解除 (Stop)' set 1000 'Stop Key' press 1 gone
-  dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone caption-while 'Kovessa - 1')
+# The steps up to an extraction of Kovessa-stop.exe under way, slowed down to WAIT milliseconds
+# a block (23 blocks), left in the array `steps`.
+stop_steps() {  # stop_steps WAIT
+  steps=(env KOVESSA_TEST_BLOCK_WAIT "$1" start "$KV\\Kovessa-stop.exe" "$WORK"
+    command unlock dialog 'ﾛｯｸ解除 (Stop)' set 1000 'Stop Key' press 1 gone
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone caption-while 'Kovessa - 1')
+}
 
 # Closing during an extraction (slowed down block by block) stops it at once: Alt+F4 or the close
 # box, the delete question follows at once, no part of the file being written stays, nor do the
 # files after it; the file written before gets its long name. No keeps it; Yes wipes it.
 case_close_during_extraction() {
   fresh_directories
-  drive "${STOP_STEPS[@]}" alt-f4 box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  stop_steps 150
+  drive "${steps[@]}" alt-f4 box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
   check "only the file written before is left, under its long name" \
     test "$(listing "$(out_dir)")" = "First file.txt/" &&
     check "it is whole" same_as_expected stop 'First file.txt' || return 1
   fresh_directories
-  drive "${STOP_STEPS[@]}" close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes window-gone empty "$OUT" exit || return 1
+  stop_steps 150
+  drive "${steps[@]}" close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes window-gone empty "$OUT" exit || return 1
   check "nothing left after Yes" test -z "$(listing "$(out_dir)")"
 }
 
@@ -531,7 +537,8 @@ case_close_during_extraction() {
 # under their long names and nothing else does.
 case_end_session() {
   fresh_directories
-  drive "${STOP_STEPS[@]}" query-end-session 0 dialog @IDS_DELETE_TITLE end-session 1 exit || return 1
+  stop_steps 150
+  drive "${steps[@]}" query-end-session 0 dialog @IDS_DELETE_TITLE end-session 1 exit || return 1
   check "only the file written before is left" test "$(listing "$(out_dir)")" = "First file.txt/" || {
     ls -la "$(out_dir)"
     return 1
@@ -550,22 +557,39 @@ case_end_session() {
   drive start "$KV\\Kovessa-names.exe" "$WORK" query-end-session 1 end-session 1 exit
 }
 
-# The session ended by Wine itself: the window refuses the first time and asks; after Yes and
-# the wipe the program has ended, and a second end of the session finds nothing to wait for.
-case_wineboot_end_session() {
-  fresh_directories
-  names_steps "$OUT"
-  drive "${steps[@]}" list "${NAMES_LONG[@]}" . signal 'C:\work\end-session.go' \
-    box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit &
-  local driver=$!
-  local waited=0
+# The session ended by Wine itself (wineboot --end-session) once the driver has run STEPS and
+# says so; the driver then goes on with the steps after "--".
+end_session_by_wineboot() {  # end_session_by_wineboot STEPS... -- STEPS...
+  local before=() after=()
+  while [ "$1" != -- ]; do
+    before+=("$1")
+    shift
+  done
+  shift
+  after=("$@")
+  rm -f "$WINEPREFIX/drive_c/work/end-session.go"
+  drive "${before[@]}" signal 'C:\work\end-session.go' "${after[@]}" &
+  local driver=$! waited=0
   while [ ! -e "$WINEPREFIX/drive_c/work/end-session.go" ] && [ $waited -lt 600 ]; do
     sleep 0.1
     waited=$((waited + 1))
   done
   wineboot --end-session >/dev/null 2>&1 || true
   rm -f "$WINEPREFIX/drive_c/work/end-session.go"
-  wait $driver || return 1
+  wait $driver
+}
+
+# During an extraction the window refuses, stops it and asks (No keeps the file written
+# before); after one it refuses and asks, and Yes wipes everything.
+case_wineboot_end_session() {
+  fresh_directories
+  stop_steps 1000
+  end_session_by_wineboot "${steps[@]}" -- box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "only the file written before is left" test "$(listing "$(out_dir)")" = "First file.txt/" || return 1
+  fresh_directories
+  names_steps "$OUT"
+  end_session_by_wineboot "${steps[@]}" list "${NAMES_LONG[@]}" . -- \
+    box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
   check "everything wiped" test -z "$(listing "$(out_dir)")"
 }
 
