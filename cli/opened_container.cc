@@ -1,10 +1,12 @@
 #include "cli/opened_container.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
 #include "cli/exit_status.h"
 #include "executable/executable_block_source.h"
+#include "container/block_stream.h"
 #include "container/container_header.h"
 #include "container/name_key.h"
 #include "cli/name_key_choice.h"
@@ -54,6 +56,46 @@ std::string RefusedBlocksNote(const DetectedContainer& container) {
   if (executable == nullptr || !executable->FirstSharedBlock(number)) return "";
   return "BLOCK" + std::to_string(number) +
          " shares its bytes with another block, which no container does; such blocks are not read";
+}
+
+int ReadHeaderOf(const OpenedContainer& opened, const std::string& path, ContainerHeader& header) {
+  if (ReadContainerHeader(*opened.context, opened.context->nameKey, header) == HeaderStatus::Ok) return 0;
+  ComplainAboutHeader(path, *opened.context);
+  return EXIT_UNUSABLE;
+}
+
+void ComplainAboutHeader(const std::string& path, const ContainerContext& context) {
+  auto header = std::make_unique<ContainerHeader>();
+  if (ReadContainerHeader(context, context.nameKey, *header) == HeaderStatus::TooManyFiles) {
+    std::cerr << "kovessa: " << PrintableHost(path) << ": more files than the format allows (" << header->fileCount
+              << "; at most " << MAX_FILE_COUNT << ")\n";
+    return;
+  }
+  std::cerr << "kovessa: " << PrintableHost(path) << ": the container header is damaged\n";
+}
+
+bool StreamIsWhole(OpenedContainer& opened) {
+  const ContainerContext& context = *opened.context;
+  const std::uint64_t length = StreamLength(context);
+  if (length <= std::min<std::uint64_t>(context.blockSize, BLOCK_SPAN)) return true;
+  if (context.blockSize < BLOCK_SPAN) return false;
+  // Every later block carries BLOCK_SPAN bytes of the stream, the last one what is left.
+  char name[16];
+  for (std::uint64_t done = BLOCK_SPAN, number = 1; done < length; done += BLOCK_SPAN, ++number) {
+    FormatBlockName(static_cast<std::uint32_t>(number), name);
+    const BlockView block = opened.detected.source->Acquire(name, BLOCK_TYPE);
+    if (block.handle == 0) return false;
+    const std::size_t size = block.size;
+    opened.detected.source->Release(block);
+    if (size < std::min<std::uint64_t>(BLOCK_SPAN, length - done)) return false;
+  }
+  return true;
+}
+
+void ComplainAboutCut(const std::string& path, const DetectedContainer& container) {
+  const std::string refused = RefusedBlocksNote(container);
+  std::cerr << "kovessa: " << PrintableHost(path) << ": the container is cut short: its blocks hold less data than its header declares"
+            << (refused.empty() ? "" : ": " + refused) << "\n";
 }
 
 std::uint64_t StreamLength(const ContainerContext& context) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "container/container_context.h"
+#include "container/container_header.h"
 #include "executable/container_detect.h"
 
 namespace kovessa::cli {
@@ -23,6 +24,20 @@ struct OpenedContainer {
 // names unjudged). On failure prints the reason and returns EXIT_UNUSABLE; else 0.
 int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened,
                   bool settleNameKey = true);
+
+// Reads the header of the open container into `header`. On failure prints why, naming `path`
+// ("more files than the format allows", or a damaged header) and returns EXIT_UNUSABLE; else 0.
+int ReadHeaderOf(const OpenedContainer& opened, const std::string& path, ContainerHeader& header);
+
+// Prints, naming `path`, why the header of `context` cannot be read.
+void ComplainAboutHeader(const std::string& path, const ContainerContext& context);
+
+// Whether the blocks of `opened` hold the whole stream its header declares, header and data
+// (false when they hold less: the container is cut short, or a block is missing).
+bool StreamIsWhole(OpenedContainer& opened);
+
+// Says, naming `path`, that the container is cut: its data ends before its header says.
+void ComplainAboutCut(const std::string& path, const DetectedContainer& container);
 
 // Why blocks of `container` may be refused although they are there: "" when none is, else a
 // clause such as "BLOCK2 shares its bytes with another block", for a message about a missing

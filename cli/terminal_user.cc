@@ -12,6 +12,13 @@ std::string HostPath(HostFileSystem& files, const char* path) {
   return PrintableCp932(path);
 }
 
+OverwriteAnswer ParseOverwriteAnswer(const std::string& line) {
+  if (line == "A" || line == "all" || line == "All" || line == "ALL") return OverwriteAnswer::All;
+  if (line == "N" || line == "none" || line == "None" || line == "NONE") return OverwriteAnswer::None;
+  if (line == "y" || line == "Y" || line == "yes" || line == "Yes" || line == "YES") return OverwriteAnswer::Yes;
+  return OverwriteAnswer::No;
+}
+
 int TerminalUser::ConfirmOverwrite(const char* path) {
   const std::string shown = HostPath(files_, path);
   int answer = 0;
@@ -19,16 +26,26 @@ int TerminalUser::ConfirmOverwrite(const char* path) {
     answer = 1;
   } else if (policy_ == OverwritePolicy::Ask) {
     progress_.Clear();
-    std::cerr << shown << " exists. Overwrite it? [y/N] " << std::flush;
+    ShowPrompt(shown + " exists. Overwrite it? [y]es, [n]o, [A]ll, [N]one: ");
     std::string line;
-    answer = ReadAnswerLine(line) && (line == "y" || line == "Y" || line == "yes" || line == "Yes" || line == "YES");
-    if (!StandardInputIsTerminal()) std::cerr << (answer ? "yes" : "no") << "\n";
+    const OverwriteAnswer given = ReadAnswerLine(line) ? ParseOverwriteAnswer(line) : OverwriteAnswer::No;
+    answer = given == OverwriteAnswer::Yes || given == OverwriteAnswer::All;
+    // From then on every question is answered the same, without asking.
+    if (given == OverwriteAnswer::All) policy_ = OverwritePolicy::Yes;
+    if (given == OverwriteAnswer::None) policy_ = OverwritePolicy::No;
+    if (!StandardInputIsTerminal()) {
+      const char* said[] = {"yes", "no", "all", "none"};
+      ShowPrompt(std::string(said[static_cast<int>(given)]) + "\n");
+    }
   }
   if (!answer) {
     kept.push_back(shown);
-    if (!quiet_) {
+    // Kept for want of a terminal to ask at, which the user may not know: said even with -q.
+    if (!quiet_ || policy_ == OverwritePolicy::NoByDefault) {
       progress_.Clear();
-      std::cerr << "kovessa: kept the existing " << shown << "\n";
+      std::cerr << "kovessa: kept the existing " << shown
+                << (policy_ == OverwritePolicy::NoByDefault ? " (no terminal to ask at; --overwrite yes replaces it)" : "")
+                << "\n";
     }
   }
   return answer;

@@ -11,7 +11,17 @@
 
 namespace kovessa::cli {
 
-enum class OverwritePolicy { Ask, Yes, No };
+enum class OverwritePolicy {
+  Ask,
+  Yes,
+  No,
+  NoByDefault,  // no terminal to ask at and no --overwrite: kept, and always said so
+};
+
+// The answer to one overwrite question: y or yes, n or no (or nothing), A or all (this and every
+// later one), N or none. Anything else is no.
+enum class OverwriteAnswer { Yes, No, All, None };
+OverwriteAnswer ParseOverwriteAnswer(const std::string& line);
 
 class TerminalUser : public ExtractionUser {
  public:
