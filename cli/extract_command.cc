@@ -75,7 +75,7 @@ int WriteToStandardOutput(OpenedContainer& opened, const ExtractOptions& options
   int result = EXIT_ALL_WRITTEN;
   for (const CheckedFile& file : files) {
     if (file.reason == FileReason::StreamEnded) {
-      ComplainAboutCut(options.container, opened.detected);
+      ComplainAboutStreamEnd(options.container, opened);
       return EXIT_UNUSABLE;
     }
     if (file.reason == FileReason::WriteFailed) return EXIT_UNUSABLE;  // told as it happened
@@ -233,7 +233,9 @@ int RunExtract(const ExtractOptions& options) {
       return EXIT_UNUSABLE;
     case ExtractFailure::MissingBlock:
     case ExtractFailure::DamagedStream:
-      ComplainAboutCut(options.container, opened.detected);
+      ComplainAboutCut(options.container, opened.detected,
+                       summary.failure == ExtractFailure::MissingBlock ? StreamExtent::BlockMissing
+                                                                       : StreamExtent::EndsEarly);
       ReportUnmatched(choice);
       return EXIT_UNUSABLE;
     default:

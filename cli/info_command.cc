@@ -54,15 +54,15 @@ int RunInfo(const InfoOptions& options) {
   }
   const std::uint32_t blocks = CountBlocks(opened.detected);
   // What the header says is shown even when the blocks hold less; the cut is said after it.
-  const bool whole = StreamIsWhole(opened);
+  const StreamExtent extent = MeasureStream(opened);
   if (options.json) {
     std::cout << InfoJson(ContainerFormatName(opened.detected.format), blocks, *header, opened.context->title) << "\n";
   } else {
     PrintInfo(options.container, opened, *header, blocks);
   }
-  if (!whole) {
+  if (extent != StreamExtent::Whole) {
     std::cout.flush();
-    ComplainAboutCut(options.container, opened.detected);
+    ComplainAboutCut(options.container, opened.detected, extent);
     return EXIT_UNUSABLE;
   }
   return EXIT_ALL_WRITTEN;

@@ -60,10 +60,11 @@ std::vector<std::string> SplitEmptyValues(int argc, char** argv) {
   return arguments;
 }
 
+// Any number of threads may be asked for; more than MAX_EXTRACT_THREADS count as that many.
 void AddJobsOption(CLI::App* command, int& threads, const std::string& what) {
-  command->add_option("-j,--jobs", threads, what + ", 1 to " + std::to_string(MAX_EXTRACT_THREADS) +
-                                                " (default: the cores, at most " + std::to_string(MAX_EXTRACT_THREADS) + ")")
-      ->check(CLI::Range(1, MAX_EXTRACT_THREADS));
+  const std::string most = std::to_string(MAX_EXTRACT_THREADS);
+  command->add_option("-j,--jobs", threads, what + " (default: the cores; more than " + most + " count as " + most + ")")
+      ->check(CLI::PositiveNumber);
 }
 
 int ParseAndRun(int argc, char** argv) {

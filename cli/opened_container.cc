@@ -74,28 +74,37 @@ void ComplainAboutHeader(const std::string& path, const ContainerContext& contex
   std::cerr << "kovessa: " << PrintableHost(path) << ": the container header is damaged\n";
 }
 
-bool StreamIsWhole(OpenedContainer& opened) {
+StreamExtent MeasureStream(OpenedContainer& opened) {
   const ContainerContext& context = *opened.context;
   const std::uint64_t length = StreamLength(context);
-  if (length <= std::min<std::uint64_t>(context.blockSize, BLOCK_SPAN)) return true;
-  if (context.blockSize < BLOCK_SPAN) return false;
+  if (length <= std::min<std::uint64_t>(context.blockSize, BLOCK_SPAN)) return StreamExtent::Whole;
+  if (context.blockSize < BLOCK_SPAN) return StreamExtent::EndsEarly;
   // Every later block carries BLOCK_SPAN bytes of the stream, the last one what is left.
   char name[16];
   for (std::uint64_t done = BLOCK_SPAN, number = 1; done < length; done += BLOCK_SPAN, ++number) {
     FormatBlockName(static_cast<std::uint32_t>(number), name);
     const BlockView block = opened.detected.source->Acquire(name, BLOCK_TYPE);
-    if (block.handle == 0) return false;
+    if (block.handle == 0) return StreamExtent::BlockMissing;
     const std::size_t size = block.size;
     opened.detected.source->Release(block);
-    if (size < std::min<std::uint64_t>(BLOCK_SPAN, length - done)) return false;
+    if (size < std::min<std::uint64_t>(BLOCK_SPAN, length - done)) return StreamExtent::EndsEarly;
   }
-  return true;
+  return StreamExtent::Whole;
 }
 
-void ComplainAboutCut(const std::string& path, const DetectedContainer& container) {
+void ComplainAboutCut(const std::string& path, const DetectedContainer& container, StreamExtent extent) {
   const std::string refused = RefusedBlocksNote(container);
-  std::cerr << "kovessa: " << PrintableHost(path) << ": the container is cut short: its blocks hold less data than its header declares"
+  std::cerr << "kovessa: " << PrintableHost(path) << ": the container is cut short: "
+            << (extent == StreamExtent::BlockMissing ? "a block of its data is missing"
+                                                     : "its data ends before its header says")
             << (refused.empty() ? "" : ": " + refused) << "\n";
+}
+
+void ComplainAboutStreamEnd(const std::string& path, OpenedContainer& opened) {
+  StreamExtent extent = StreamExtent::BlockMissing;
+  if (OpenBlock(*opened.context, *opened.detected.source, "BLOCK0", BLOCK_TYPE)) extent = MeasureStream(opened);
+  // The blocks are whole, yet the stream ended: a block gave fewer bytes when it was read.
+  ComplainAboutCut(path, opened.detected, extent == StreamExtent::Whole ? StreamExtent::EndsEarly : extent);
 }
 
 std::uint64_t StreamLength(const ContainerContext& context) {

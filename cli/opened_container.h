@@ -32,12 +32,19 @@ int ReadHeaderOf(const OpenedContainer& opened, const std::string& path, Contain
 // Prints, naming `path`, why the header of `context` cannot be read.
 void ComplainAboutHeader(const std::string& path, const ContainerContext& context);
 
-// Whether the blocks of `opened` hold the whole stream its header declares, header and data
-// (false when they hold less: the container is cut short, or a block is missing).
-bool StreamIsWhole(OpenedContainer& opened);
+enum class StreamExtent {
+  Whole,         // the blocks hold the whole stream the header declares, header and data
+  BlockMissing,  // a block that the stream needs is not there (or is refused)
+  EndsEarly,     // a block holds fewer bytes than the stream needs of it
+};
+StreamExtent MeasureStream(OpenedContainer& opened);
 
-// Says, naming `path`, that the container is cut: its data ends before its header says.
-void ComplainAboutCut(const std::string& path, const DetectedContainer& container);
+// Says, naming `path`, that the container is cut short, how as far as its blocks tell (they are
+// measured again, "BLOCK0" opened anew: a run may have closed it).
+void ComplainAboutStreamEnd(const std::string& path, OpenedContainer& opened);
+
+// Says, naming `path`, that the container is cut short, and how.
+void ComplainAboutCut(const std::string& path, const DetectedContainer& container, StreamExtent extent);
 
 // Why blocks of `container` may be refused although they are there: "" when none is, else a
 // clause such as "BLOCK2 shares its bytes with another block", for a message about a missing

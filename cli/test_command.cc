@@ -90,7 +90,7 @@ int RunTest(const TestOptions& options) {
   ReportUnmatched(choice);
   if (cut) {
     std::cout.flush();
-    ComplainAboutCut(options.container, opened.detected);
+    ComplainAboutStreamEnd(options.container, opened);
     return EXIT_UNUSABLE;
   }
   if (bad > 0) {

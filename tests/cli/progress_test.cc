@@ -34,11 +34,11 @@ TEST(Progress, FitsTheWidthItIsGiven) {
     const char* line;
   } cases[] = {
       {0, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s  0:06 left"},
-      {48, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s  0:06 left"},
-      {47, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s"},  // the time left goes first
-      {39, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s"},
-      {38, "10.0 MiB of 40.0 MiB  25%"},  // then the rate
-      {26, "10.0 MiB of 40.0 MiB  25%"},
+      {47, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s  0:06 left"},
+      {46, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s"},  // the time left goes first
+      {36, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s"},
+      {35, "10.0 MiB of 40.0 MiB  25%"},  // then the rate
+      {25, "10.0 MiB of 40.0 MiB  25%"},
       {10, "10.0 MiB o"},  // and only then the line itself
   };
   for (const auto& c : cases) {
