@@ -1,5 +1,6 @@
 #include "cli/help_format.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace kovessa::cli {
@@ -8,7 +9,7 @@ namespace {
 
 // Room left for a description beside the column of option names.
 std::size_t DescriptionWidth(std::size_t width, std::size_t column) {
-  constexpr std::size_t NARROWEST = 20;
+  constexpr std::size_t NARROWEST = 10;
   return width > column + NARROWEST ? width - column : NARROWEST;
 }
 
@@ -40,7 +41,11 @@ std::string WrapWords(const std::string& text, std::size_t width, std::size_t in
   return wrapped;
 }
 
-WrappingFormatter::WrappingFormatter(std::size_t width) : width_(width) {}
+// On a narrow terminal the column of option names narrows too; a longer name then stands on a
+// line of its own above its description.
+WrappingFormatter::WrappingFormatter(std::size_t width) : width_(width) {
+  column_width(std::min<std::size_t>(30, width / 3));
+}
 
 std::string WrappingFormatter::make_description(const CLI::App* app) const {
   const std::string description = CLI::Formatter::make_description(app);
@@ -56,14 +61,10 @@ std::string WrappingFormatter::make_subcommand(const CLI::App* sub) const {
   return out.str();
 }
 
-std::string WrappingFormatter::make_option_opts(const CLI::Option* option) const {
-  std::string opts = CLI::Formatter::make_option_opts(option);
-  if (option->get_type_size() == 0) {
-    for (const char* shown : {"{false}", "{true}"}) {
-      for (std::size_t at = opts.find(shown); at != std::string::npos; at = opts.find(shown)) {
-        opts.erase(at, std::string(shown).size());
-      }
-    }
+std::string WrappingFormatter::make_option_name(const CLI::Option* option, bool positional) const {
+  std::string opts = CLI::Formatter::make_option_name(option, positional);
+  for (const std::string shown : {"{false}", "{true}"}) {
+    for (std::size_t at = opts.find(shown); at != std::string::npos; at = opts.find(shown)) opts.erase(at, shown.size());
   }
   return opts;
 }

@@ -20,7 +20,7 @@ class WrappingFormatter : public CLI::Formatter {
   explicit WrappingFormatter(std::size_t width);
   std::string make_description(const CLI::App* app) const override;
   std::string make_subcommand(const CLI::App* sub) const override;
-  std::string make_option_opts(const CLI::Option* option) const override;
+  std::string make_option_name(const CLI::Option* option, bool positional) const override;
   std::string make_option_desc(const CLI::Option* option) const override;
 
  private:
