@@ -14,6 +14,7 @@
 #include "creator/container_writer.h"
 #include "tests/cli/test_files.h"
 #include "tests/cli/tool_run.h"
+#include "tests/executable/executable_builder.h"
 #include "tests/unique_temp_folder.h"
 
 namespace kovessa {
@@ -270,7 +271,11 @@ TEST_F(CommandLineTest, JsonGivesEveryStoredByteOfNamesAndBothTitles) {
 
 TEST_F(CommandLineTest, AnEmptyTitleIsAnEmptyTitle) {
   WriteAll(Path("a.txt"), Bytes("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
-  ToolRun pack = Kovessa("pack --title= --no-compress -o out.exe -k 'correct horse' a.txt");
+  // A stand-in for the Windows program, which a build without the cross compiler lacks.
+  WriteAll(Path("stub.exe"), testing::BuildPe({{testing::Named("ZEFAFILE"), testing::Named("BLOCK0"), 0x411, Bytes("stand-in")}},
+                                              false)
+                                 .bytes);
+  ToolRun pack = Kovessa("pack --stub stub.exe --title= --no-compress -o out.exe -k 'correct horse' a.txt");
   ASSERT_EQ(pack.status, 0) << pack.err;
   ToolRun info = Kovessa("info out.exe");
   EXPECT_NE(info.out.find("title:      \n"), std::string::npos) << info.out;
