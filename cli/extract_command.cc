@@ -162,18 +162,10 @@ int RunExtract(const ExtractOptions& options) {
   OpenedContainer opened;
   if (int status = OpenContainer(options.container, options.nameKey, opened)) return status;
   ContainerContext& context = *opened.context;
-  FileChoice choice;
-  {
-    auto header = std::make_unique<ContainerHeader>();
-    if (int status = ReadHeaderOf(opened, options.container, *header)) return status;
-    choice = ChooseFiles(*header, options.names);
-  }
   // Names that match nothing are told after the others are done; when none matches there is
   // nothing to do, and no key is asked for.
-  if (!options.names.empty() && !choice.Any()) {
-    ReportUnmatched(choice);
-    return EXIT_UNUSABLE;
-  }
+  FileChoice choice;
+  if (int status = ChooseFilesOf(opened, options.container, options.names, choice)) return status;
   if (int status = UnlockContainer({options.keyGiven, options.key, options.keyFile, options.quiet},
                                    options.container, context)) {
     return status;

@@ -64,6 +64,18 @@ int ReadHeaderOf(const OpenedContainer& opened, const std::string& path, Contain
   return EXIT_UNUSABLE;
 }
 
+int ChooseFilesOf(const OpenedContainer& opened, const std::string& path, const std::vector<std::string>& wanted,
+                  FileChoice& choice) {
+  auto header = std::make_unique<ContainerHeader>();
+  if (int status = ReadHeaderOf(opened, path, *header)) return status;
+  choice = ChooseFiles(*header, wanted);
+  if (!wanted.empty() && !choice.Any()) {
+    ReportUnmatched(choice);
+    return EXIT_UNUSABLE;
+  }
+  return 0;
+}
+
 void ComplainAboutHeader(const std::string& path, const ContainerContext& context) {
   auto header = std::make_unique<ContainerHeader>();
   if (ReadContainerHeader(context, context.nameKey, *header) == HeaderStatus::TooManyFiles) {

@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cli/file_choice.h"
 #include "container/container_context.h"
 #include "container/container_header.h"
 #include "executable/container_detect.h"
@@ -28,6 +30,15 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
 // Reads the header of the open container into `header`. On failure prints why, naming `path`
 // ("more files than the format allows", or a damaged header) and returns EXIT_UNUSABLE; else 0.
 int ReadHeaderOf(const OpenedContainer& opened, const std::string& path, ContainerHeader& header);
+
+
+
+// The choice of `wanted` among the files of the open container at `path`. When its header
+// cannot be read, or names were given and none matches, prints why and returns EXIT_UNUSABLE
+// (nothing is left to do); else 0, with the unmatched names still to be told once the others
+// are done.
+int ChooseFilesOf(const OpenedContainer& opened, const std::string& path, const std::vector<std::string>& wanted,
+                  FileChoice& choice);
 
 // Prints, naming `path`, why the header of `context` cannot be read.
 void ComplainAboutHeader(const std::string& path, const ContainerContext& context);
