@@ -114,6 +114,43 @@ TEST_F(CommandLineTest, NamesAndPatternsChooseWhatIsExtractedAndTested) {
   }
 }
 
+TEST_F(CommandLineTest, ChosenFilesAreTheSameOnOneThreadOrMany) {
+  // Six files of one size: on several threads each file is a job of its own.
+  std::vector<ContainerFile> files;
+  for (int i = 1; i <= 6; ++i) files.push_back({"f" + std::to_string(i) + ".bin", Noise(20000, static_cast<unsigned>(i))});
+  std::vector<std::uint8_t> stream = WriteContainerStream(Recipe(files));
+  WriteAll(Path("c.kvs"), stream);
+  stream.resize(stream.size() - 30000);  // the last two files cut off
+  WriteAll(Path("cut.kvs"), stream);
+  struct Case {
+    std::string container;
+    std::string names;
+    std::vector<std::string> written;
+    int status;
+  };
+  const Case cases[] = {
+      {"c.kvs", "'f[135].bin'", {"f1.bin", "f3.bin", "f5.bin"}, 0},
+      {"c.kvs", "f6.bin", {"f6.bin"}, 0},
+      // Files before the cut are written; a chosen file after it fails the run.
+      {"cut.kvs", "f1.bin f2.bin", {"f1.bin", "f2.bin"}, 0},
+      {"cut.kvs", "f1.bin f6.bin", {"f1.bin"}, 2},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    for (const char* threads : {"1", "4"}) {
+      const std::string out = "out" + std::to_string(round++);
+      ToolRun run = Kovessa("extract -j " + std::string(threads) + " " + c.container + " " + c.names + " -o " + out +
+                            " -k 'correct horse'");
+      EXPECT_EQ(run.status, c.status) << c.container << " " << c.names << " -j " << threads << ": " << run.err;
+      EXPECT_EQ(Entries(Path(out)), c.written) << c.container << " " << c.names << " -j " << threads;
+      for (const std::string& name : c.written) {
+        const auto index = static_cast<std::size_t>(name[1] - '1');
+        EXPECT_EQ(ReadAll(Path(out) / name), Text(files[index].data)) << name;
+      }
+    }
+  }
+}
+
 TEST_F(CommandLineTest, WithoutAnOutputDirectoryTheCurrentOneIsTaken) {
   WriteThreeFiles(Path("c.kvs"), 0x8000);
   ToolRun run = Kovessa("extract c.kvs a.txt -k 'correct horse'");
