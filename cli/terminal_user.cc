@@ -19,6 +19,23 @@ OverwriteAnswer ParseOverwriteAnswer(const std::string& line) {
   return OverwriteAnswer::No;
 }
 
+OverwritePolicy OverwritePolicyOf(const std::string& overwrite) {
+  if (overwrite == "yes") return OverwritePolicy::Yes;
+  if (overwrite == "no") return OverwritePolicy::No;
+  if (overwrite == "ask") return OverwritePolicy::Ask;
+  return StandardInputIsTerminal() ? OverwritePolicy::Ask : OverwritePolicy::NoByDefault;
+}
+
+// One question about one file: all and none mean nothing here.
+bool AskToOverwrite(const std::string& shown, ProgressBar& progress) {
+  progress.Clear();
+  ShowPrompt(shown + " exists. Overwrite it? [y/N] ");
+  std::string line;
+  const bool yes = ReadAnswerLine(line) && ParseOverwriteAnswer(line) == OverwriteAnswer::Yes;
+  if (!StandardInputIsTerminal()) ShowPrompt(yes ? "yes\n" : "no\n");
+  return yes;
+}
+
 int TerminalUser::ConfirmOverwrite(const char* path) {
   const std::string shown = HostPath(files_, path);
   int answer = 0;

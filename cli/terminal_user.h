@@ -23,6 +23,14 @@ enum class OverwritePolicy {
 enum class OverwriteAnswer { Yes, No, All, None };
 OverwriteAnswer ParseOverwriteAnswer(const std::string& line);
 
+// The policy of an --overwrite value: "ask", "yes", "no", or for none given, ask when standard
+// input is a terminal and NoByDefault otherwise.
+OverwritePolicy OverwritePolicyOf(const std::string& overwrite);
+
+// Asks (on the terminal, see ShowPrompt) whether the existing `shown` may be replaced and reads
+// the answer from standard input; true for y or yes.
+bool AskToOverwrite(const std::string& shown, ProgressBar& progress);
+
 class TerminalUser : public ExtractionUser {
  public:
   TerminalUser(HostFileSystem& files, OverwritePolicy policy, bool quiet, ProgressBar& progress)
