@@ -56,11 +56,11 @@ class Terminal {
 
   bool Started() const { return child_ > 0; }
 
-  // Reads what the terminal shows until `text` has appeared after `from` (true), or 10 seconds
+  // Reads what the terminal shows until `text` has appeared after `from` (true), or `seconds`
   // have passed. `pace`, when set, is called between reads.
   template <typename Pace>
-  bool WaitFor(const std::string& text, std::size_t from, Pace pace) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool WaitFor(const std::string& text, std::size_t from, Pace pace, int seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (shown.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       Read(5);
@@ -169,18 +169,19 @@ std::vector<std::string> ProgressDrawings(const std::string& shown) {
 }
 
 TEST_F(TerminalTest, ProgressFitsANarrowTerminalAndCtrlCClearsIt) {
-  // Enough data that the slowed-down tool is still at work when the line is first drawn; the
-  // tool runs a few milliseconds in every fifty, so that the line appears on any machine.
+  // Enough data that the slowed-down tool is still at work when the line is first drawn: the
+  // tool runs five milliseconds in every 155, so that the line appears on a fast machine, and
+  // the wait is long enough for a loaded one.
   WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"big.bin", testing::Noise(48 << 20, 5)}})));
   Terminal terminal({"test", "-j", "1", (root_ / "c.kvs").string(), "-k", "correct horse"}, 40, false);
   ASSERT_TRUE(terminal.Started());
   const auto slowly = [&] {
     ::kill(terminal.child(), SIGCONT);
-    ::usleep(2000);
+    ::usleep(5000);
     ::kill(terminal.child(), SIGSTOP);
-    ::usleep(40000);
+    ::usleep(150000);
   };
-  const bool drawn = terminal.WaitFor("%", 0, slowly) && terminal.WaitFor("\033[K", 0, slowly);
+  const bool drawn = terminal.WaitFor("%", 0, slowly, 60) && terminal.WaitFor("\033[K", 0, slowly, 60);
   ::kill(terminal.child(), SIGCONT);
   ASSERT_TRUE(drawn) << terminal.shown;
   terminal.Type("\x03");  // Ctrl+C, through the terminal's line discipline
