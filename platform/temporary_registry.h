@@ -45,6 +45,9 @@ class CleanupSignalsHeld {
 void NoteTerminalSettings(int fd, const termios& settings);
 void ForgetTerminalSettings();
 
+// Notes whether a progress line stands on standard error, for the handlers to clear it.
+void NoteProgressLine(bool shown);
+
 // Every signal that would end the process without a core dump (SIGINT, SIGTERM, SIGHUP, SIGPIPE,
 // SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, the real-time
 // signals, ...) removes every noted file and ends the process with status 128 + the signal

@@ -191,7 +191,7 @@ TEST_F(TargetDirectoryTest, MovingTheFolderMidRunSendsNothingElsewhere) {
 }
 
 // SIGKILL runs no handler: what it leaves must still be only whole files, so that a rerun that
-// keeps existing files (--overwrite no) ends with every file whole.
+// keeps existing files (--overwrite no) keeps just those and ends with every file whole.
 TEST_F(TargetDirectoryTest, AHardKillLeavesNothingARerunTakesForAFile) {
   for (const std::uint16_t flags : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
     std::vector<ContainerFile> files;
@@ -214,7 +214,10 @@ TEST_F(TargetDirectoryTest, AHardKillLeavesNothingARerunTakesForAFile) {
     const testing::ToolRun rerun = testing::RunKovessa(
         root_, "extract " + testing::ShellQuoted(Path("c.kvs")) + " -o " + testing::ShellQuoted(out) +
                    " -k 'correct horse' -q --overwrite no");
-    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    // The files the killed run left are kept as they are (which counts as not done), the others
+    // written.
+    EXPECT_EQ(rerun.status, 3) << rerun.err;
+    EXPECT_NE(rerun.err.find(std::to_string(left) + " of 40 files were not written"), std::string::npos) << rerun.err;
     EXPECT_EQ(ExpectOnlyWholeFiles(out, recipe, "after the rerun"), 40);
   }
 }
