@@ -122,10 +122,18 @@ int ParseAndRun(int argc, char** argv) {
       "the files' first bytes count too. Exit status 0 recovered, 4 too little evidence to trust\n"
       "the key, 2 some container or argument unusable.");
   nameKeyCommand->add_option("CONTAINER", nameKey.containers, "the containers")->required();
-  nameKeyCommand->add_option("-k,--key", nameKey.keys,
-                             "a container key, tried on every container (repeatable; visible to other users)");
-  nameKeyCommand->add_option("--key-file", nameKey.keyFiles,
-                             "read a container key from the first line of FILE (repeatable)");
+  // One value per use: the containers that follow are not more keys.
+  nameKeyCommand
+      ->add_option("-k,--key", nameKey.keys,
+                   "a container key, tried on every container (repeatable; visible to other users)")
+      ->allow_extra_args(false);
+  nameKeyCommand
+      ->add_option("--key-file", nameKey.keyFiles, "read a container key from the first line of FILE (repeatable)")
+      ->allow_extra_args(false);
+  nameKeyCommand
+      ->add_option("--name-key", nameKey.nameKeys,
+                   "a name key to try first, beside the build's own (repeatable): kept when its names look right")
+      ->allow_extra_args(false);
 
   try {
     app.parse(argc, argv);

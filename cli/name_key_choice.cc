@@ -23,6 +23,16 @@ void SettleNameKey(const std::string& path, const std::string& requested, Opened
         namekey::EvidenceStatus::Ok) {
       return;  // the command reports the damaged header itself
     }
+    // The build's own key is what a container most likely comes with: kept while its names
+    // look right, and only then is another one recovered.
+    std::vector<std::string> ownNames;
+    for (const namekey::NameEvidence& name : gathered.evidence.names) {
+      ownNames.push_back(namekey::UnscrambleWithKey(name.stored, BuildNameKey()));
+    }
+    if (namekey::NamesFitKey(ownNames)) {
+      std::cerr << "kovessa: " << PrintableHost(path) << ": name key: the build's own (its names look right under it)\n";
+      return;
+    }
     const namekey::RecoveredKey recovered = namekey::RecoverNameKey({gathered.evidence});
     // Positions no name reaches change nothing; the build's bytes stand in for them.
     opened.nameKey = recovered.key;

@@ -10,6 +10,7 @@
 #include "cli/opened_container.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
+#include "container/name_key.h"
 #include "namekey/container_evidence.h"
 #include "namekey/key_recovery.h"
 
@@ -40,9 +41,55 @@ bool CollectKeys(const NameKeyOptions& options, std::vector<namekey::PaddedKey>&
   return usable;
 }
 
+// A name key known before any recovery: the build's own, or one the user named.
+struct KnownKey {
+  std::string key;
+  bool own = false;
+  namekey::NameFit fit;
+};
+
+// Reads the evidence of one container; reports on standard error why it cannot be used.
+bool ReadEvidence(const std::string& path, const std::vector<namekey::PaddedKey>& keys, bool reportKeys,
+                  namekey::ContainerEvidence& evidence) {
+  OpenedContainer opened;
+  if (OpenContainer(path, "", opened, false) != 0) return false;
+  namekey::GatheredEvidence gathered;
+  if (namekey::GatherContainerEvidence(*opened.context, *opened.detected.source, keys, gathered) !=
+      namekey::EvidenceStatus::Ok) {
+    std::cerr << "kovessa: " << PrintableHost(path) << ": the container header is damaged\n";
+    return false;
+  }
+  if (reportKeys && !keys.empty() && gathered.keyIndex < 0) {
+    std::cerr << "kovessa: " << PrintableHost(path) << ": no given key opens it; its names alone count\n";
+  } else if (reportKeys && gathered.dataDamaged) {
+    std::cerr << "kovessa: " << PrintableHost(path) << ": its data is damaged; some files' contents do not count\n";
+  }
+  evidence = std::move(gathered.evidence);
+  return true;
+}
+
+void PrintContainer(const std::string& path, double confidence, const namekey::ContainerEvidence& evidence,
+                    const std::string& key) {
+  std::cout << PrintableHost(path) << "\t" << std::lround(100 * confidence) << "%";
+  for (const namekey::NameEvidence& name : evidence.names) {
+    std::cout << "\t" << PrintableCp932(namekey::UnscrambleWithKey(name.stored, key));
+  }
+  std::cout << "\n";
+}
+
 }  // namespace
 
+// The containers are read twice, one at a time: first for the evidence (which keeps a bounded
+// amount), then to print their names under the key. Nothing per container is kept between.
 int RunNameKey(const NameKeyOptions& options) {
+  std::vector<KnownKey> known{{BuildNameKey(), true, {}}};
+  for (const std::string& given : options.nameKeys) {
+    if (!IsValidNameKey(given.c_str())) {
+      std::cerr << "kovessa: a name key is exactly 16 printable ASCII characters\n";
+      return EXIT_UNUSABLE;
+    }
+    known.push_back({given, false, {}});
+  }
   std::vector<namekey::PaddedKey> keys;
   const bool keysUsable = CollectKeys(options, keys);
   if (!keysUsable) {
@@ -50,44 +97,69 @@ int RunNameKey(const NameKeyOptions& options) {
     return EXIT_UNUSABLE;
   }
   bool allUsed = true;
-  std::vector<std::string> paths;
-  std::vector<namekey::ContainerEvidence> evidence;
-  for (const std::string& path : options.containers) {
-    OpenedContainer opened;
-    if (OpenContainer(path, "", opened, false) != 0) {
+  std::vector<bool> usable(options.containers.size(), false);
+  namekey::NameKeyEvidence pooled;
+  for (std::size_t c = 0; c < options.containers.size(); ++c) {
+    namekey::ContainerEvidence evidence;
+    if (!ReadEvidence(options.containers[c], keys, true, evidence)) {
       allUsed = false;
       continue;
     }
-    namekey::GatheredEvidence gathered;
-    if (namekey::GatherContainerEvidence(*opened.context, *opened.detected.source, keys, gathered) !=
-        namekey::EvidenceStatus::Ok) {
-      std::cerr << "kovessa: " << PrintableHost(path) << ": the container header is damaged\n";
-      allUsed = false;
-      continue;
+    usable[c] = true;
+    pooled.Add(evidence);
+    for (KnownKey& candidate : known) {
+      for (const namekey::NameEvidence& name : evidence.names) {
+        namekey::AddToFit(candidate.fit, namekey::UnscrambleWithKey(name.stored, candidate.key));
+      }
     }
-    if (!keys.empty() && gathered.keyIndex < 0) {
-      std::cerr << "kovessa: " << PrintableHost(path) << ": no given key opens it; its names alone count\n";
-    } else if (gathered.dataDamaged) {
-      std::cerr << "kovessa: " << PrintableHost(path) << ": its data is damaged; some files' contents do not count\n";
-    }
-    paths.push_back(path);
-    evidence.push_back(std::move(gathered.evidence));
   }
   for (auto& key : keys) key.fill(0);
-  if (evidence.empty()) {
+  if (std::find(usable.begin(), usable.end(), true) == usable.end()) {
     std::cerr << "kovessa: no container could be read\n";
     return EXIT_UNUSABLE;
   }
 
-  const namekey::RecoveredKey recovered = namekey::RecoverNameKey(evidence);
-  std::cout << recovered.key << "\n";
-  for (std::size_t c = 0; c < evidence.size(); ++c) {
-    std::cout << PrintableHost(paths[c]) << "\t" << std::lround(100 * recovered.containerConfidence[c]) << "%";
-    for (const namekey::NameEvidence& name : evidence[c].names) {
-      std::cout << "\t" << PrintableCp932(namekey::UnscrambleWithKey(name.stored, recovered.key));
-    }
-    std::cout << "\n";
+  // A known key whose names look right is kept: of all keys, it is the one these containers
+  // most likely came with. The one whose names are likeliest wins.
+  const KnownKey* kept = nullptr;
+  for (const KnownKey& candidate : known) {
+    if (candidate.fit.names == 0 || !namekey::Fits(candidate.fit)) continue;
+    if (kept == nullptr || candidate.fit.logProbability > kept->fit.logProbability) kept = &candidate;
   }
+  namekey::RecoveredKey recovered;
+  if (kept != nullptr) {
+    recovered.key = kept->key;
+  } else {
+    recovered = namekey::RecoverNameKey(pooled);
+  }
+  std::cout << recovered.key << "\n";
+  double confidenceSum = 0;
+  std::size_t names = 0;
+  for (std::size_t c = 0; c < options.containers.size(); ++c) {
+    if (!usable[c]) continue;
+    namekey::ContainerEvidence evidence;
+    if (!ReadEvidence(options.containers[c], {}, false, evidence)) {
+      allUsed = false;
+      continue;
+    }
+    double containerSum = 0;
+    if (kept != nullptr) {
+      containerSum = static_cast<double>(evidence.names.size());
+    } else {
+      for (double confidence : namekey::NameConfidences(recovered, evidence)) containerSum += confidence;
+    }
+    confidenceSum += containerSum;
+    names += evidence.names.size();
+    PrintContainer(options.containers[c],
+                   evidence.names.empty() ? 1.0 : containerSum / static_cast<double>(evidence.names.size()), evidence,
+                   recovered.key);
+  }
+  if (kept != nullptr) {
+    std::cerr << "kovessa: " << (kept->own ? "the build's own name key" : "the given name key")
+              << " already fits these containers: their names look right under it\n";
+    return allUsed ? 0 : EXIT_UNUSABLE;
+  }
+  namekey::SettleConfidence(recovered, confidenceSum, names);
   const auto unknown = std::count(recovered.known.begin(), recovered.known.end(), false);
   if (unknown > 0 && recovered.nameBytes > 0) {
     std::cerr << "kovessa: " << unknown << " of the 16 key characters are unknown (shown as "
