@@ -46,6 +46,7 @@ struct KnownKey {
   std::string key;
   bool own = false;
   namekey::NameFit fit;
+  bool printable = true;  // every name under it is printable ASCII
 };
 
 // Reads the evidence of one container; reports on standard error why it cannot be used.
@@ -77,18 +78,52 @@ void PrintContainer(const std::string& path, double confidence, const namekey::C
   std::cout << "\n";
 }
 
+// The containers, read again one at a time after the first pass; those that cannot be read now
+// are reported and marked.
+class ContainerPass {
+ public:
+  ContainerPass(const std::vector<std::string>& paths, std::vector<bool>& usable, bool& allUsed)
+      : paths_(paths), usable_(usable), allUsed_(allUsed) {}
+
+  template <typename Visit>
+  void Run(Visit visit) {
+    for (std::size_t c = 0; c < paths_.size(); ++c) {
+      if (!usable_[c]) continue;
+      namekey::ContainerEvidence evidence;
+      if (!ReadEvidence(paths_[c], {}, false, evidence)) {
+        usable_[c] = false;
+        allUsed_ = false;
+        continue;
+      }
+      visit(paths_[c], evidence);
+    }
+  }
+
+ private:
+  const std::vector<std::string>& paths_;
+  std::vector<bool>& usable_;
+  bool& allUsed_;
+};
+
+double MeanOf(const std::vector<double>& values) {
+  double sum = 0;
+  for (double value : values) sum += value;
+  return values.empty() ? 1.0 : sum / static_cast<double>(values.size());
+}
+
 }  // namespace
 
-// The containers are read twice, one at a time: first for the evidence (which keeps a bounded
-// amount), then to print their names under the key. Nothing per container is kept between.
+// The containers are read one at a time, several times: for the evidence (which keeps a bounded
+// amount), to judge the key found, and to print their names under it. Nothing per container is
+// kept between passes but whether it could be read.
 int RunNameKey(const NameKeyOptions& options) {
-  std::vector<KnownKey> known{{BuildNameKey(), true, {}}};
+  std::vector<KnownKey> known{{BuildNameKey(), true, {}, true}};
   for (const std::string& given : options.nameKeys) {
     if (!IsValidNameKey(given.c_str())) {
       std::cerr << "kovessa: a name key is exactly 16 printable ASCII characters\n";
       return EXIT_UNUSABLE;
     }
-    known.push_back({given, false, {}});
+    known.push_back({given, false, {}, true});
   }
   std::vector<namekey::PaddedKey> keys;
   const bool keysUsable = CollectKeys(options, keys);
@@ -109,7 +144,11 @@ int RunNameKey(const NameKeyOptions& options) {
     pooled.Add(evidence);
     for (KnownKey& candidate : known) {
       for (const namekey::NameEvidence& name : evidence.names) {
-        namekey::AddToFit(candidate.fit, namekey::UnscrambleWithKey(name.stored, candidate.key));
+        const std::string plain = namekey::UnscrambleWithKey(name.stored, candidate.key);
+        namekey::AddToFit(candidate.fit, plain);
+        candidate.printable = candidate.printable && std::all_of(plain.begin(), plain.end(), [](char byte) {
+                                return byte >= 0x20 && byte <= 0x7E;
+                              });
       }
     }
   }
@@ -118,48 +157,53 @@ int RunNameKey(const NameKeyOptions& options) {
     std::cerr << "kovessa: no container could be read\n";
     return EXIT_UNUSABLE;
   }
+  ContainerPass pass(options.containers, usable, allUsed);
+  const bool fewBytes = pooled.NameBytes() < namekey::THIN_NAME_BYTES;
 
-  // A known key whose names look right is kept: of all keys, it is the one these containers
-  // most likely came with. The one whose names are likeliest wins.
+  // A known key whose names look right is kept: of all keys, it is the one these containers most
+  // likely came with. The one whose names are likeliest wins. A few name bytes fit a wrong key
+  // as well, so then the recovery decides, and says that the known key fits too.
   const KnownKey* kept = nullptr;
   for (const KnownKey& candidate : known) {
     if (candidate.fit.names == 0 || !namekey::Fits(candidate.fit)) continue;
     if (kept == nullptr || candidate.fit.logProbability > kept->fit.logProbability) kept = &candidate;
   }
   namekey::RecoveredKey recovered;
-  if (kept != nullptr) {
-    recovered.key = kept->key;
-  } else {
+  if (kept == nullptr || fewBytes) {
+    const KnownKey* fitting = kept;
+    kept = nullptr;
     recovered = namekey::RecoverNameKey(pooled);
-  }
-  std::cout << recovered.key << "\n";
-  double confidenceSum = 0;
-  std::size_t names = 0;
-  for (std::size_t c = 0; c < options.containers.size(); ++c) {
-    if (!usable[c]) continue;
-    namekey::ContainerEvidence evidence;
-    if (!ReadEvidence(options.containers[c], {}, false, evidence)) {
-      allUsed = false;
-      continue;
+    double confidenceSum = 0;
+    std::size_t names = 0;
+    pass.Run([&](const std::string&, const namekey::ContainerEvidence& evidence) {
+      for (double confidence : namekey::NameConfidences(recovered, evidence)) confidenceSum += confidence;
+      names += evidence.names.size();
+    });
+    namekey::SettleConfidence(recovered, confidenceSum, names);
+    if (fewBytes && fitting != nullptr) {
+      std::cerr << "kovessa: " << (fitting->own ? "the build's own name key" : "the given name key") << " ("
+                << fitting->key << ") fits these names too; they are too few to tell the keys apart\n";
+    } else if (recovered.thin) {
+      for (const KnownKey& candidate : known) {
+        if (!candidate.printable) continue;
+        std::cerr << "kovessa: " << (candidate.own ? "the build's own name key" : "the given name key") << " ("
+                  << candidate.key << ") gives printable names too; with evidence this thin it may be the right one\n";
+      }
     }
-    double containerSum = 0;
-    if (kept != nullptr) {
-      containerSum = static_cast<double>(evidence.names.size());
-    } else {
-      for (double confidence : namekey::NameConfidences(recovered, evidence)) containerSum += confidence;
-    }
-    confidenceSum += containerSum;
-    names += evidence.names.size();
-    PrintContainer(options.containers[c],
-                   evidence.names.empty() ? 1.0 : containerSum / static_cast<double>(evidence.names.size()), evidence,
-                   recovered.key);
   }
   if (kept != nullptr) {
+    std::cout << kept->key << "\n";
+    pass.Run([&](const std::string& path, const namekey::ContainerEvidence& evidence) {
+      PrintContainer(path, 1.0, evidence, kept->key);
+    });
     std::cerr << "kovessa: " << (kept->own ? "the build's own name key" : "the given name key")
               << " already fits these containers: their names look right under it\n";
     return allUsed ? 0 : EXIT_UNUSABLE;
   }
-  namekey::SettleConfidence(recovered, confidenceSum, names);
+  std::cout << recovered.key << "\n";
+  pass.Run([&](const std::string& path, const namekey::ContainerEvidence& evidence) {
+    PrintContainer(path, MeanOf(namekey::NameConfidences(recovered, evidence)), evidence, recovered.key);
+  });
   const auto unknown = std::count(recovered.known.begin(), recovered.known.end(), false);
   if (unknown > 0 && recovered.nameBytes > 0) {
     std::cerr << "kovessa: " << unknown << " of the 16 key characters are unknown (shown as "
