@@ -8,8 +8,8 @@ of the key positions the name uses, its log-probability per byte under the name 
 bytes of the recovery, and 1 when the name came out exactly right.
 
 A logistic regression on (log-posterior, log-probability per byte, ln name bytes), every kind
-weighed alike so that no kind's calibration is bought with another's. Prints the constants for
-namekey/key_recovery.cc and the calibration per kind.
+and setting weighed alike so that none's calibration is bought with another's. Prints the constants for
+namekey/key_recovery.cc and the calibration per kind and setting (names in the trial, keys).
 
 Usage: fit_confidence.py FEATURES.tsv [MORE.tsv ...]
 """
@@ -23,8 +23,9 @@ def load(paths):
     for path in paths:
         with open(path) as lines:
             for line in lines:
-                kind, _, _, posterior, plausibility, name_bytes, exact = line.rstrip("\n").split("\t")
-                rows.append((kind, float(posterior), float(plausibility), float(name_bytes), int(exact)))
+                kind, names, keys, posterior, plausibility, name_bytes, exact = line.rstrip("\n").split("\t")
+                rows.append((kind, float(posterior), float(plausibility), float(name_bytes), int(exact),
+                             names + (" + keys" if keys == "1" else "")))
     return rows
 
 
@@ -47,9 +48,9 @@ def fit(x, y, weights, ridge=1e-3):
 
 def main():
     rows = load(sys.argv[1:])
-    kinds = sorted({r[0] for r in rows})
-    per_kind = {k: sum(1 for r in rows if r[0] == k) for k in kinds}
-    weights = np.array([len(rows) / (len(kinds) * per_kind[r[0]]) for r in rows])
+    groups = sorted({(r[0], r[5]) for r in rows})
+    per_group = {g: sum(1 for r in rows if (r[0], r[5]) == g) for g in groups}
+    weights = np.array([len(rows) / (len(groups) * per_group[(r[0], r[5])]) for r in rows])
     x = design(rows)
     y = np.array([r[4] for r in rows], dtype=float)
     beta = fit(x, y, weights)
@@ -57,9 +58,10 @@ def main():
     for name, value in zip(names, beta):
         print(f"constexpr double {name} = {value:.4f};")
     p = 1 / (1 + np.exp(-(x @ beta)))
-    for kind in kinds:
-        mask = np.array([r[0] == kind for r in rows])
-        print(f"{kind:10s} names {mask.sum():6d}  exact {100 * y[mask].mean():5.1f}%  stated {100 * p[mask].mean():5.1f}%")
+    for group in sorted({(r[0], r[5]) for r in rows}):
+        mask = np.array([(r[0], r[5]) == group for r in rows])
+        print(f"{group[0]:18s} {group[1]:>8s} names  {mask.sum():6d}  exact {100 * y[mask].mean():5.1f}%"
+              f"  stated {100 * p[mask].mean():5.1f}%")
 
 
 if __name__ == "__main__":
