@@ -4,10 +4,13 @@
 Input: the lines name_key_bench writes with NK_FEATURES=FILE, run over calibration names (names
 drawn apart from the bench's held-out lists, e.g. make_name_lists.py --heldout-seed 5 and
 make_other_names.py --seed 11): kind, names in the trial, with keys, the sum of log-posteriors
-of the key positions the name uses, its log-probability per byte under the name model, the name
-bytes of the recovery, and 1 when the name came out exactly right.
+of the key positions the name uses, its log-probability per byte under the name model, the weight
+of the recovery's evidence, 1 when the name came out exactly right, the name's length and the
+name bytes of the recovery.
 
-A logistic regression on (log-posterior, log-probability per byte, ln name bytes), every kind
+A logistic regression on the log-posterior, the log-probability per byte, ln of the evidence's
+weight, ln of that weight per name byte (low where names repeat each other) and ln of the name's
+length, every kind
 and setting weighed alike so that none's calibration is bought with another's. Prints the constants for
 namekey/key_recovery.cc and the calibration per kind and setting (names in the trial, keys).
 
@@ -23,14 +26,16 @@ def load(paths):
     for path in paths:
         with open(path) as lines:
             for line in lines:
-                kind, names, keys, posterior, plausibility, name_bytes, exact = line.rstrip("\n").split("\t")
-                rows.append((kind, float(posterior), float(plausibility), float(name_bytes), int(exact),
-                             names + (" + keys" if keys == "1" else "")))
+                kind, names, keys, posterior, plausibility, weight, exact, length, name_bytes = \
+                    line.rstrip("\n").split("\t")
+                rows.append((kind, float(posterior), float(plausibility), float(weight), int(exact),
+                             names + (" + keys" if keys == "1" else ""), float(length), float(name_bytes)))
     return rows
 
 
 def design(rows):
-    return np.array([[1.0, r[1], r[2], np.log(max(r[3], 1.0))] for r in rows])
+    return np.array([[1.0, r[1], r[2], np.log(max(r[3], 1.0)), np.log(max(r[3], 1.0) / max(r[7], 1.0)),
+                      np.log(max(r[6], 1.0))] for r in rows])
 
 
 def fit(x, y, weights, ridge=1e-3):
@@ -54,7 +59,8 @@ def main():
     x = design(rows)
     y = np.array([r[4] for r in rows], dtype=float)
     beta = fit(x, y, weights)
-    names = ["CALIBRATION_BIAS", "CALIBRATION_POSTERIOR", "CALIBRATION_PLAUSIBILITY", "CALIBRATION_EVIDENCE"]
+    names = ["CALIBRATION_BIAS", "CALIBRATION_POSTERIOR", "CALIBRATION_PLAUSIBILITY", "CALIBRATION_EVIDENCE",
+             "CALIBRATION_REPETITION", "CALIBRATION_LENGTH"]
     for name, value in zip(names, beta):
         print(f"constexpr double {name} = {value:.4f};")
     p = 1 / (1 + np.exp(-(x @ beta)))
