@@ -117,10 +117,11 @@ int ParseAndRun(int argc, char** argv) {
   CLI::App* nameKeyCommand = app.add_subcommand(
       "name-key",
       "Recover the name key of containers made by another build from their names (all given\n"
-      "containers together: one build scrambles all its names with one key). Prints the key, then\n"
-      "per container its confidence and its names under the key, separated by tabs. With keys,\n"
-      "the files' first bytes count too. Exit status 0 recovered, 4 too little evidence to trust\n"
-      "the key, 2 some container or argument unusable.");
+      "containers together: one build scrambles all its names with one key). The build's own key,\n"
+      "and any --name-key, is kept when the names look right under it. Prints the key, then per\n"
+      "container its confidence and its names under the key, separated by tabs. With keys, the\n"
+      "files' first bytes count too. Exit status 0 recovered or kept, 4 the evidence does not\n"
+      "support the key, 2 some container or argument unusable.");
   nameKeyCommand->add_option("CONTAINER", nameKey.containers, "the containers")->required();
   // One value per use: the containers that follow are not more keys.
   nameKeyCommand
