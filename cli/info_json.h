@@ -1,11 +1,16 @@
 // `kovessa info --json`: the container's header as one JSON object, for scripts.
 //
-//   {"format": "PE32 executable", "blocks": 1, "title": "...", "compressed": true,
-//    "key_length": 16, "files": [{"name": "...", "name_hex": "8140...", "size": 412}, ...]}
+//   {"format": "PE32 executable", "blocks": 1, "title": "...", "title_shown": "...",
+//    "compressed": true, "key_length": 16,
+//    "files": [{"name": "...", "name_hex": "8140...", "size": 412}, ...]}
+//
+// "title" is the whole stored title, "title_shown" the title as the program shows it (its first
+// 31 bytes). "name_hex" holds every stored byte of the name, a zero byte too, where "name" ends
+// at the first zero as the name on disk does.
 //
 // The field names are stable: fields may be added, never renamed or removed. Texts are the code
 // page 932 bytes converted to UTF-8; a text that is not valid code page 932 shows each byte
-// outside printable ASCII as \xNN. "name_hex" holds the stored name's bytes exactly.
+// outside printable ASCII as \xNN.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,8 @@
 
 namespace kovessa::cli {
 
-std::string InfoJson(const char* formatName, std::uint32_t blocks, const ContainerHeader& header);
+// `shownTitle`: the title as ReadTitle gives it.
+std::string InfoJson(const char* formatName, std::uint32_t blocks, const ContainerHeader& header,
+                     const std::string& shownTitle);
 
 }  // namespace kovessa::cli
