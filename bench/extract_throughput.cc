@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "bench/text_corpus.h"
-#include "cli/file_jobs.h"
-#include "container/key_check.h"
 #include "container/extract_all.h"
+#include "container/key_check.h"
 #include "container/lzss_decoder.h"
 #include "creator/container_writer.h"
 #include "creator/lzss_encoder.h"
+#include "engine/file_jobs.h"
 #include "platform/posix_file_system.h"
 #include "tests/core/memory_streams.h"
 
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   std::printf("compressed, 64 files of %zu KiB of text\n", part >> 10);
   std::printf("  ExtractAll, one thread (-j 1) %8.1f MB/s\n", Rate(part * 64, oneThread));
   for (int threads : {2, 4, 8}) {
-    const std::unique_ptr<FileJobsMaker> jobs = cli::MakeThreadFileJobsMaker(threads);
+    const std::unique_ptr<FileJobsMaker> jobs = engine::MakeThreadFileJobsMaker(threads);
     options.fileJobsMaker = jobs.get();
     const double seconds = ExtractSeconds(m, directory, runs, options);
     std::printf("  a job per file, %d threads     %8.1f MB/s  %5.2f x one thread\n", threads, Rate(part * 64, seconds),

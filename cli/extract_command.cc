@@ -7,22 +7,22 @@
 #include <filesystem>
 #include <iostream>
 
-#include "container/key_check.h"
-#include "cli/background_output_writer.h"
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/file_choice.h"
-#include "cli/file_jobs.h"
 #include "cli/file_reason_text.h"
 #include "cli/opened_container.h"
-#include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
 #include "cli/seams.h"
 #include "cli/standard_output.h"
 #include "container/block_stream.h"
 #include "container/container_header.h"
 #include "container/extract_all.h"
+#include "container/key_check.h"
 #include "container/verify_all.h"
+#include "engine/background_output_writer.h"
+#include "engine/file_jobs.h"
+#include "engine/parallel_data_source.h"
 #include "longnames/rename_list.h"
 #include "text/code_page.h"
 #include "text/host_path.h"
@@ -49,8 +49,8 @@ class StandardOutputSink : public ByteSink {
 int WriteToStandardOutput(OpenedContainer& opened, const ExtractOptions& options, const FileChoice& choice) {
   ContainerContext& context = *opened.context;
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
-  const int threads = options.threads > 0 ? options.threads : DefaultExtractThreads();
-  const std::unique_ptr<DataSourceMaker> parallel = MakeParallelDataSourceMaker(threads);
+  const int threads = options.threads > 0 ? options.threads : engine::DefaultExtractThreads();
+  const std::unique_ptr<DataSourceMaker> parallel = engine::MakeParallelDataSourceMaker(threads);
   SetStandardOutputBinary();
   StandardOutputSink sink;
   std::vector<CheckedFile> files;
@@ -192,15 +192,15 @@ int RunExtract(const ExtractOptions& options) {
   how.writeRenameList = options.shortNames || options.keepList;
   how.chosen = &choice.chosen;
   ExtractionSummary summary;
-  const int threads = options.threads > 0 ? options.threads : DefaultExtractThreads();
-  const std::unique_ptr<DataSourceMaker> parallel = MakeParallelDataSourceMaker(threads);
-  const std::unique_ptr<OutputWriterMaker> writers = MakeBackgroundOutputWriterMaker(files, threads);
+  const int threads = options.threads > 0 ? options.threads : engine::DefaultExtractThreads();
+  const std::unique_ptr<DataSourceMaker> parallel = engine::MakeParallelDataSourceMaker(threads);
+  const std::unique_ptr<OutputWriterMaker> writers = engine::MakeBackgroundOutputWriterMaker(files, threads);
   how.dataSourceMaker = parallel.get();
   // Decoded straight from the stream on every road: no scratch copy of the compressed data
   // needs room beside the file.
   how.decodeFromStream = true;
   how.outputWriterMaker = writers.get();
-  const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
+  const std::unique_ptr<FileJobsMaker> fileJobs = engine::MakeThreadFileJobsMaker(threads);
   how.fileJobsMaker = fileJobs.get();
   how.overwriteAnsweredNo = policy == OverwritePolicy::No || policy == OverwritePolicy::NoByDefault;
   ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);

@@ -14,14 +14,14 @@
 #include "cli/extract_command.h"
 #include "cli/help_format.h"
 #include "cli/info_command.h"
-#include "cli/printable_text.h"
 #include "cli/name_key_command.h"
 #include "cli/pack_command.h"
-#include "cli/parallel_data_source.h"
+#include "cli/printable_text.h"
 #include "cli/standard_output.h"
 #include "cli/terminal.h"
 #include "cli/test_command.h"
 #include "cli/tool.h"
+#include "engine/parallel_data_source.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ std::vector<std::string> SplitEmptyValues(int argc, char** argv) {
 
 // Any number of threads may be asked for; more than MAX_EXTRACT_THREADS count as that many.
 void AddJobsOption(CLI::App* command, int& threads, const std::string& what) {
-  const std::string most = std::to_string(MAX_EXTRACT_THREADS);
+  const std::string most = std::to_string(kovessa::engine::MAX_EXTRACT_THREADS);
   command->add_option("-j,--jobs", threads, what + " (default: the cores; more than " + most + " count as " + most + ")")
       ->check(CLI::PositiveNumber);
 }

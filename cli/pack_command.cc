@@ -8,12 +8,10 @@
 #include <map>
 #include <memory>
 
-#include "cli/embedded_stub.h"
-#include "cli/installed_stub.h"
-#include "cli/parallel_data_source.h"
-#include "cli/thread_jobs.h"
 #include "cli/container_key.h"
+#include "cli/embedded_stub.h"
 #include "cli/exit_status.h"
+#include "cli/installed_stub.h"
 #include "cli/line_input.h"
 #include "cli/pack_output.h"
 #include "cli/printable_text.h"
@@ -23,9 +21,11 @@
 #include "container/name_key.h"
 #include "creator/container_packer.h"
 #include "creator/stored_names.h"
-#include "text/code_page.h"
+#include "engine/parallel_data_source.h"
+#include "engine/thread_jobs.h"
 #include "executable/pe_resource_writer.h"
 #include "platform/pack_files.h"
+#include "text/code_page.h"
 #include "text/host_path.h"
 
 namespace kovessa::cli {
@@ -299,7 +299,7 @@ int RunPack(const PackOptions& options) {
   }
   // One scratch file for each thread that compresses: the threads share the files and the
   // pieces of the large ones, so even a single file keeps them all busy.
-  const int threads = std::clamp(options.threads > 0 ? options.threads : DefaultExtractThreads(), 1, MAX_EXTRACT_THREADS);
+  const int threads = std::clamp(options.threads > 0 ? options.threads : engine::DefaultExtractThreads(), 1, engine::MAX_EXTRACT_THREADS);
   std::vector<std::unique_ptr<PackScratch>> scratch;
   std::vector<PackScratch*> scratchFiles;
   for (int i = 0; options.compress && i < threads; ++i) {
@@ -319,7 +319,7 @@ int RunPack(const PackOptions& options) {
     Complain(what + "; nothing was written");
     return inputFailed ? EXIT_UNUSABLE : EXIT_NOT_ALL_WRITTEN;
   };
-  if (!packer.Prepare(scratchFiles, MakeThreadJobRunner(), message, inputFailed, stage)) return failed(message);
+  if (!packer.Prepare(scratchFiles, engine::MakeThreadJobRunner(), message, inputFailed, stage)) return failed(message);
 
   PackOutputBuffer buffer(output);
   std::ostream out(&buffer);

@@ -7,14 +7,14 @@
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
 #include "cli/file_choice.h"
-#include "cli/file_jobs.h"
 #include "cli/file_reason_text.h"
 #include "cli/opened_container.h"
-#include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
 #include "container/container_header.h"
 #include "container/verify_all.h"
+#include "engine/file_jobs.h"
+#include "engine/parallel_data_source.h"
 
 namespace kovessa::cli {
 
@@ -42,9 +42,9 @@ int RunTest(const TestOptions& options) {
 
   std::vector<CheckedFile> files;
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
-  const int threads = options.threads > 0 ? options.threads : DefaultExtractThreads();
-  const std::unique_ptr<DataSourceMaker> parallel = MakeParallelDataSourceMaker(threads);
-  const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
+  const int threads = options.threads > 0 ? options.threads : engine::DefaultExtractThreads();
+  const std::unique_ptr<DataSourceMaker> parallel = engine::MakeParallelDataSourceMaker(threads);
+  const std::unique_ptr<FileJobsMaker> fileJobs = engine::MakeThreadFileJobsMaker(threads);
   const VerifyStatus status =
       VerifyAll(context, *opened.detected.source, files,
                 [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); }, parallel.get(),

@@ -6,13 +6,12 @@
 #include <string>
 
 #include "longnames/path_join.h"
+#include "platform/win32_last_error.h"
 #include "platform/win32_text.h"
 
 namespace kovessa {
 
 namespace {
-
-FileError lastError = FileError::None;
 
 // "~kvXXXXXXXX.tmp" for a 32-bit value, without the C runtime (the rename program has none).
 void TemporaryName(DWORD unique, char (&name)[16]) {
@@ -26,33 +25,33 @@ int Failed() {
   switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      lastError = FileError::NotFound;
+      Win32LastError() = FileError::NotFound;
       break;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-      lastError = FileError::Exists;
+      Win32LastError() = FileError::Exists;
       break;
     case ERROR_FILENAME_EXCED_RANGE:
-      lastError = FileError::NameTooLong;
+      Win32LastError() = FileError::NameTooLong;
       break;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-      lastError = FileError::BadName;
+      Win32LastError() = FileError::BadName;
       break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      lastError = FileError::NoSpace;
+      Win32LastError() = FileError::NoSpace;
       break;
     case ERROR_TOO_MANY_OPEN_FILES:
-      lastError = FileError::TooManyOpen;
+      Win32LastError() = FileError::TooManyOpen;
       break;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:
-      lastError = FileError::Denied;
+      Win32LastError() = FileError::Denied;
       break;
     default:
-      lastError = FileError::Other;
+      Win32LastError() = FileError::Other;
       break;
   }
   return 0;
@@ -264,7 +263,7 @@ std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
   // A reparse point (a link, a junction) at the name is never followed nor created over.
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    lastError = FileError::NotRegular;
+    Win32LastError() = FileError::NotRegular;
     return nullptr;
   }
   HANDLE handle = CreateFileW(wide.c_str(), access, share, nullptr, disposition,
@@ -277,7 +276,7 @@ std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
   bool plain = true;
   if (Describe(handle, identity, plain) && !plain) {
     CloseHandle(handle);
-    lastError = FileError::NotRegular;
+    Win32LastError() = FileError::NotRegular;
     return nullptr;
   }
   return std::make_unique<Win32File>(handle);
@@ -457,7 +456,7 @@ std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory) {
     char joined[PATH_BUFFER_SIZE];
     std::wstring wide;
     if (!JoinPath(joined, directory, name) || !ToWidePath(joined, wide)) {
-      lastError = FileError::NameTooLong;
+      Win32LastError() = FileError::NameTooLong;
       return nullptr;
     }
     // Shared with nobody but a rename; marked for deletion at once, so that nothing of it stays
@@ -472,7 +471,7 @@ std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory) {
       return std::make_unique<Win32File>(handle, wide, marked, identity);
     }
     Failed();
-    if (lastError != FileError::Exists) {
+    if (Win32LastError() != FileError::Exists) {
       return nullptr;
     }
   }
@@ -485,17 +484,17 @@ int Win32FileSystem::Commit(File& file, const char* target, Replace replace) {
   Win32File& temporary = static_cast<Win32File&>(file);
   std::wstring wideTo;
   if (!temporary.Committable()) {
-    lastError = FileError::Other;
+    Win32LastError() = FileError::Other;
     return 0;
   }
   if (!ToWidePath(target, wideTo) || wideTo.empty()) {
-    lastError = FileError::BadName;
+    Win32LastError() = FileError::BadName;
     return 0;
   }
   const DWORD attributes = GetFileAttributesW(wideTo.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    lastError = replace == Replace::Yes ? FileError::NotRegular : FileError::Exists;
+    Win32LastError() = replace == Replace::Yes ? FileError::NotRegular : FileError::Exists;
     return 0;
   }
   if (temporary.DeletionMarked()) {
@@ -524,8 +523,8 @@ int Win32FileSystem::Commit(File& file, const char* target, Replace replace) {
   }
   if (!renamed) {
     Failed();
-    if (lastError == FileError::Denied && replace == Replace::No && GetFileAttributesW(wideTo.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      lastError = FileError::Exists;
+    if (Win32LastError() == FileError::Denied && replace == Replace::No && GetFileAttributesW(wideTo.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      Win32LastError() = FileError::Exists;
     }
     temporary.SetDeletionMarked(MarkForDeletion(temporary.Handle(), true));
     return 0;
@@ -548,7 +547,7 @@ std::unique_ptr<File> Win32FileSystem::CreateScratch(const char* directory) {
     char joined[PATH_BUFFER_SIZE];
     std::wstring wide;
     if (!JoinPath(joined, directory, name) || !ToWidePath(joined, wide)) {
-      lastError = FileError::NameTooLong;
+      Win32LastError() = FileError::NameTooLong;
       return nullptr;
     }
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -557,13 +556,13 @@ std::unique_ptr<File> Win32FileSystem::CreateScratch(const char* directory) {
       return std::make_unique<Win32File>(handle);
     }
     Failed();
-    if (lastError != FileError::Exists) {
+    if (Win32LastError() != FileError::Exists) {
       return nullptr;
     }
   }
   return nullptr;
 }
 
-FileError Win32FileSystem::LastError() { return lastError; }
+FileError Win32FileSystem::LastError() { return Win32LastError(); }
 
 }  // namespace kovessa

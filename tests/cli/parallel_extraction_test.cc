@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/background_output_writer.h"
-#include "cli/file_jobs.h"
-#include "cli/parallel_data_source.h"
 #include "container/extract_all.h"
 #include "container/key_check.h"
 #include "container/verify_all.h"
 #include "creator/container_writer.h"
+#include "engine/background_output_writer.h"
+#include "engine/file_jobs.h"
+#include "engine/parallel_data_source.h"
 #include "platform/recording_user.h"
 #include "platform/test_file_system.h"
 #include "tests/cli/serialized_file_system.h"
@@ -103,7 +103,7 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   files.LimitOpenTemporaries(setting.openLimit);
   files.LimitCommitsWhileOpen(setting.commitOpenLimit);
   EXPECT_EQ(files.SetCurrentDirectory("O:\\work"), 1);
-  const std::unique_ptr<DataSourceMaker> maker = cli::MakeParallelDataSourceMaker(threads);
+  const std::unique_ptr<DataSourceMaker> maker = engine::MakeParallelDataSourceMaker(threads);
   EXPECT_EQ(maker == nullptr, threads == 1);
   Outcome outcome;
   ExtractionOptions how;
@@ -111,9 +111,9 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   how.writeRenameList = setting.shortNames;
   how.dataSourceMaker = maker.get();
   how.decodeFromStream = maker != nullptr;
-  const std::unique_ptr<OutputWriterMaker> writers = cli::MakeBackgroundOutputWriterMaker(safeFiles, threads);
+  const std::unique_ptr<OutputWriterMaker> writers = engine::MakeBackgroundOutputWriterMaker(safeFiles, threads);
   how.outputWriterMaker = writers.get();
-  const std::unique_ptr<FileJobsMaker> jobs = cli::MakeThreadFileJobsMaker(threads);
+  const std::unique_ptr<FileJobsMaker> jobs = engine::MakeThreadFileJobsMaker(threads);
   how.fileJobsMaker = jobs.get();
   how.overwriteAnsweredNo = setting.answeredNo;
   outcome.result = ExtractAll(context, source, safeFiles, user, "O:\\out", &outcome.summary, how);
@@ -134,8 +134,8 @@ std::vector<FileReason> Verify(const ContainerRecipe& recipe, const std::vector<
   MemoryBlockSource source;
   ContainerContext context;
   Unlock(source, context, recipe, blocks, missingBlock);
-  const std::unique_ptr<DataSourceMaker> maker = cli::MakeParallelDataSourceMaker(threads);
-  const std::unique_ptr<FileJobsMaker> jobs = cli::MakeThreadFileJobsMaker(threads);
+  const std::unique_ptr<DataSourceMaker> maker = engine::MakeParallelDataSourceMaker(threads);
+  const std::unique_ptr<FileJobsMaker> jobs = engine::MakeThreadFileJobsMaker(threads);
   std::vector<CheckedFile> files;
   std::mutex mutex;
   progressed = 0;

@@ -1,9 +1,9 @@
 #include <thread>
 #include <vector>
 
-#include "cli/thread_jobs.h"
+#include "engine/thread_jobs.h"
 
-namespace kovessa::cli {
+namespace kovessa::engine {
 
 JobRunner MakeThreadJobRunner() {
   return [](std::size_t count, const std::function<void(std::size_t)>& job) {
@@ -14,4 +14,4 @@ JobRunner MakeThreadJobRunner() {
   };
 }
 
-}  // namespace kovessa::cli
+}  // namespace kovessa::engine

@@ -1,11 +1,11 @@
 // Jobs run on threads of their own, for packing: every job on a thread, all joined before the
-// call returns. The Windows build of the tool has no thread library and runs them in turn.
+// call returns.
 #pragma once
 
 #include "creator/container_packer.h"
 
-namespace kovessa::cli {
+namespace kovessa::engine {
 
 JobRunner MakeThreadJobRunner();
 
-}  // namespace kovessa::cli
+}  // namespace kovessa::engine

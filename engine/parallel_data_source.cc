@@ -1,7 +1,3 @@
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -10,11 +6,11 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "cli/parallel_data_source.h"
 #include "container/wipe_bytes.h"
-#include "platform/temporary_registry.h"
+#include "engine/parallel_data_source.h"
+#include "engine/thread_host.h"
 
-namespace kovessa::cli {
+namespace kovessa::engine {
 
 namespace {
 
@@ -40,7 +36,7 @@ class ParallelDataSource : public DataSource {
       : context_(context), instance_(instance), cursor_(start), remaining_(length), slots_(SLOT_COUNT) {
     // The threads start with the clean-up signals blocked (a new thread takes its creator's
     // mask), so that those signals come to the thread that makes and notes the temporary files.
-    CleanupSignalsHeld held;
+    NewThreadsShielded shielded;
     reader_ = std::thread([this] { ReadAhead(); });
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Decipher(); });
   }
@@ -172,15 +168,7 @@ class ParallelDataSourceMaker : public DataSourceMaker {
 
 }  // namespace
 
-int DefaultExtractThreads() {
-  unsigned cores = std::thread::hardware_concurrency();
-#ifdef __linux__
-  // The cores this process may run on, which is fewer under taskset or a container's limit.
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
-#endif
-  return static_cast<int>(std::clamp<unsigned>(cores, 1, MAX_EXTRACT_THREADS));
-}
+int DefaultExtractThreads() { return static_cast<int>(std::min<unsigned>(UsableCores(), MAX_EXTRACT_THREADS)); }
 
 std::unique_ptr<DataSourceMaker> MakeParallelDataSourceMaker(int threads) {
   threads = std::clamp(threads, 1, MAX_EXTRACT_THREADS);
@@ -188,4 +176,4 @@ std::unique_ptr<DataSourceMaker> MakeParallelDataSourceMaker(int threads) {
   return std::make_unique<ParallelDataSourceMaker>(threads);
 }
 
-}  // namespace kovessa::cli
+}  // namespace kovessa::engine

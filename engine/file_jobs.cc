@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "cli/file_jobs.h"
-#include "cli/parallel_data_source.h"
-#include "platform/temporary_registry.h"
+#include "engine/file_jobs.h"
+#include "engine/parallel_data_source.h"
+#include "engine/thread_host.h"
 
-namespace kovessa::cli {
+namespace kovessa::engine {
 
 namespace {
 
@@ -38,7 +38,7 @@ class ThreadFileJobs : public FileJobs {
  public:
   ThreadFileJobs(BlockSource& instance, int threads) : blocks_(instance), threadCount_(threads) {
     // A new thread starts with its creator's signal mask.
-    CleanupSignalsHeld held;
+    NewThreadsShielded shielded;
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
   }
 
@@ -130,4 +130,4 @@ std::unique_ptr<FileJobsMaker> MakeThreadFileJobsMaker(int threads) {
   return std::make_unique<ThreadFileJobsMaker>(threads);
 }
 
-}  // namespace kovessa::cli
+}  // namespace kovessa::engine

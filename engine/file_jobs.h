@@ -7,10 +7,10 @@
 
 #include "container/file_jobs.h"
 
-namespace kovessa::cli {
+namespace kovessa::engine {
 
 // A maker of jobs on `threads` threads (clamped to 1 .. MAX_EXTRACT_THREADS), or null when
-// `threads` is 1 or the host cannot run threads: the files are then read one after the other.
+// `threads` is 1: the files are then read one after the other.
 std::unique_ptr<FileJobsMaker> MakeThreadFileJobsMaker(int threads);
 
-}  // namespace kovessa::cli
+}  // namespace kovessa::engine

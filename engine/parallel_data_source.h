@@ -10,7 +10,7 @@
 
 #include "container/data_source.h"
 
-namespace kovessa::cli {
+namespace kovessa::engine {
 
 constexpr int MAX_EXTRACT_THREADS = 8;
 
@@ -19,8 +19,8 @@ constexpr int MAX_EXTRACT_THREADS = 8;
 int DefaultExtractThreads();
 
 // A maker of sources that decipher on `threads` worker threads (clamped to 1 ..
-// MAX_EXTRACT_THREADS), or null when `threads` is 1 or the host cannot run threads: the plain
-// road then serves.
+// MAX_EXTRACT_THREADS), or null when `threads` is 1: the plain road then
+// serves.
 std::unique_ptr<DataSourceMaker> MakeParallelDataSourceMaker(int threads);
 
-}  // namespace kovessa::cli
+}  // namespace kovessa::engine

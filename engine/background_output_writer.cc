@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "cli/background_output_writer.h"
 #include "container/wipe_bytes.h"
-#include "platform/temporary_registry.h"
+#include "engine/background_output_writer.h"
+#include "engine/thread_host.h"
 
-namespace kovessa::cli {
+namespace kovessa::engine {
 
 namespace {
 
@@ -30,7 +30,7 @@ class WritingThread {
  public:
   explicit WritingThread(FileSystem& files) : files_(files), runs_(RUN_COUNT) {
     // Started with the clean-up signals blocked, as the other threads of an extraction.
-    CleanupSignalsHeld held;
+    NewThreadsShielded shielded;
     thread_ = std::thread([this] { WriteRuns(); });
   }
 
@@ -198,4 +198,4 @@ std::unique_ptr<OutputWriterMaker> MakeBackgroundOutputWriterMaker(FileSystem& f
   return std::make_unique<BackgroundOutputWriterMaker>(files);
 }
 
-}  // namespace kovessa::cli
+}  // namespace kovessa::engine

@@ -10,10 +10,10 @@
 #include "container/output_writer.h"
 #include "seams/file_system.h"
 
-namespace kovessa::cli {
+namespace kovessa::engine {
 
-// A maker of such writers over files of `files`, or null when `threads` is 1 or the host
-// cannot run threads: the extraction then writes on its own thread.
+// A maker of such writers over files of `files`, or null when `threads` is 1: the extraction
+// then writes on its own thread.
 std::unique_ptr<OutputWriterMaker> MakeBackgroundOutputWriterMaker(FileSystem& files, int threads);
 
-}  // namespace kovessa::cli
+}  // namespace kovessa::engine
