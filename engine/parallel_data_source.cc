@@ -19,6 +19,14 @@ namespace {
 // -> taken apart by the extraction -> free.
 constexpr std::size_t SLOT_SIZE = 256 * 1024;  // a multiple of 8: pieces are whole cipher blocks
 constexpr std::size_t SLOT_COUNT = 24;
+// The first pieces are shorter (a quarter, then half of a slot), so that the first files reach
+// the extraction, and are finished, while the reader is still at the first blocks: a slow source
+// or a stop early on then costs no more than on the plain road.
+constexpr std::size_t SHORT_PIECES = 2;
+
+std::size_t PieceSize(std::uint64_t piece) {
+  return piece < SHORT_PIECES ? SLOT_SIZE >> (SHORT_PIECES - piece) : SLOT_SIZE;
+}
 
 enum class SlotState { Free, Read, Deciphering, Ready };
 
@@ -95,7 +103,7 @@ class ParallelDataSource : public DataSource {
         changed_.wait(lock, [&] { return stopping_ || slot.state == SlotState::Free; });
         if (stopping_) return;
       }
-      const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(SLOT_SIZE, remaining_));
+      const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(PieceSize(piece), remaining_));
       std::size_t copied = 0;
       slot.status = ReadStreamBytes(context_, instance_, cursor_, blockNumber_, slot.bytes.data(), wanted, &copied);
       slot.length = copied;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "container/container_header.h"
+#include "engine/background_output_writer.h"
+#include "engine/parallel_data_source.h"
 #include "shell/shell_state.h"
 
 namespace kovessa {
@@ -147,7 +149,16 @@ DWORD WINAPI RunJob(void* parameter) {
   Job& job = *static_cast<Job*>(parameter);
   WorkerUser user(job.window);
   StoppableFileSystem files(fileSystem);
-  job.result = ExtractAll(container, *job.blocks, files, user, job.directory, job.summary);
+  // The stream is read ahead and deciphered on the cores the process may use, and the decoded
+  // data written on a thread of its own, as the command-line tool does.
+  const int threads = engine::DefaultExtractThreads();
+  const std::unique_ptr<DataSourceMaker> parallel = engine::MakeParallelDataSourceMaker(threads);
+  const std::unique_ptr<OutputWriterMaker> writers = engine::MakeBackgroundOutputWriterMaker(files, threads);
+  ExtractionOptions how;
+  how.dataSourceMaker = parallel.get();
+  how.decodeFromStream = true;
+  how.outputWriterMaker = writers.get();
+  job.result = ExtractAll(container, *job.blocks, files, user, job.directory, job.summary, how);
   return 0;
 }
 
