@@ -193,9 +193,10 @@ ShortNameChoice ChooseShortName(FileSystem& fileSystem, const char* storedName, 
   char base[PATH_BUFFER_SIZE];
   GetExtension(storedName, extension, sizeof extension);
   GetBaseName(storedName, base, sizeof base);
-  // A base left empty by the blank removal, or made of dots only, gives no usable name ("",
-  // "." and ".." name no file); such files go by the base "_".
-  if (std::strspn(base, ".") == std::strlen(base)) {
+  // A base left empty by the blank removal gives no usable name, nor does a base of dots alone
+  // without an extension ("." and ".." name no file): such files go by the base "_". Behind a
+  // base of dots an extension makes a name ("..doc" stays "..doc").
+  if (base[0] == '\0' || (extension[0] == '\0' && std::strspn(base, ".") == std::strlen(base))) {
     std::strcpy(base, "_");
   }
 

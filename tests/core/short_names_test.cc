@@ -85,6 +85,9 @@ TEST(AssignShortName, ChoosesTheFirstUsableCandidate) {
       {"   .txt", "_.txt"},
       {"  ", "_"},
       {". .", "_"},
+      {"..", "_"},
+      // A base of dots with an extension is a name.
+      {"..doc", "..doc"},
       // Extensions are cut, between characters, to keep short names within 14 bytes.
       {"ab.config", "ab.config"},
       {"abcdefgh.markdown", "abcdefgh.markd"},
