@@ -222,6 +222,15 @@ void OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// Whether a stored file, or the rename list, is not on disk after the extraction. A file
+// written under a made-up or a short name is on disk and listed under that name: no failure.
+bool SomethingNotWritten(const ExtractionSummary& summary) {
+  if (summary.passedOver > 0 || (!summary.listWritten && !summary.listDeclined)) {
+    return true;
+  }
+  return summary.failure != ExtractFailure::None && summary.failure != ExtractFailure::NameChanged;
+}
+
 }  // namespace
 
 ATOM RegisterMainWindowClass(HINSTANCE instance) {
@@ -272,7 +281,7 @@ void RunExtraction(HWND window) {
   state.extracting = 1;
   state.closeAfterExtraction = 0;
   EnableCommands(window, false, false);
-  const int extracted = ExtractInBackground(window, state.targetDirectory, summary);
+  const int extracted = ExtractInBackground(window, state.targetDirectory, summary) || !SomethingNotWritten(summary);
   state.extracting = 0;
   EnableCommands(window, true, true);
   SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));

@@ -175,6 +175,18 @@ int main(int argc, char** argv) {
     secret.files = {{"deBruijn secret.bin", PseudoRandom(300000, 17)}};
     WriteContainer(out, "secret", secret);
 
+    // A stored name with a control character, which no file can have: written under a made-up
+    // name, beside a file of a plain name; uncompressed, with the real rename program.
+    ContainerRecipe fallback;
+    fallback.title = "Fallback";
+    fallback.key = "Fallback Key";
+    fallback.keyLength = 16;
+    fallback.files = {
+        {"bad\x01name.txt", Bytes("A name no file can have.\r\n")},
+        {"good.txt", Bytes("A plain name.\r\n")},
+    };
+    WriteContainer(out, "fallback", fallback);
+
     // No block at all: the program cannot open "BLOCK0".
     WriteContainer(out, "noblock", broken, 0);
   } catch (const std::exception& error) {

@@ -485,6 +485,18 @@ case_missing_block() {
   check "file before the missing block written" same_as_expected broken first.txt
 }
 
+# A file written under a made-up name (its stored name has a control character) is on disk and
+# listed: the extraction ends with the completion box, not the write failure.
+case_fallback_name() {
+  fresh_directories
+  drive start "$KV\\Kovessa-fallback.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Fallback)' set 1000 'Fallback Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "both files written" test "$(listing "$(out_dir)")" = "file-01.txt/good.txt/"
+}
+
 case_no_block() {
   fresh_directories
   drive start "$KV\\Kovessa-noblock.exe" "$WORK" \
@@ -702,7 +714,7 @@ case_large_wipe() {
 
 cases=(seam keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
        delete_mode_waited_for rename_reports long_names_keep conflicts_then_wipe two_instances
-       missing_block no_block sample_and_open relative_directory outside_code_page
+       missing_block fallback_name no_block sample_and_open relative_directory outside_code_page
        rename_program_unwritable users_rename_files selector_answer_at_exit long_extraction
        temporary_name disk_full close_during_extraction end_session wineboot_end_session overwrite_escape
        two_instances_one_folder long_path wipe_leaves_no_plaintext large_wipe)
