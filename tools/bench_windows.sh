@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Times the Windows program Kovessa.exe under Wine extracting a large uncompressed container
-# (made with `kovessa pack`) against `kovessa extract -j 1` of the same executable, and prints
-# the ratio. The program's time runs from OK in the directory dialog to the completion box (the
-# rename program included); the tool's from start to end. Median of three runs each.
+# Times the Windows side under Wine against the Linux tool in the same run, on a large
+# uncompressed container and a compressed one of 64 text files (both made with `kovessa pack`):
+#   - the Windows program Kovessa.exe, from OK in the directory dialog to the completion box
+#     (the rename program included), against `kovessa extract` at its default thread count and
+#     at -j 1;
+#   - the Windows console tool kovessa.exe under Wine at its default thread count against -j 1.
+# Median of three runs each; the tools' times run from start to end.
 #   bash tools/bench_windows.sh [MiB]   (default 1024; BUILD=dir names the built tree)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,32 +20,74 @@ head -c "$((size << 20))" /dev/urandom >"$work/big.bin"
 printf 'Bench Key 1234\n' >"$work/key"
 "$build/kovessa" pack -q -o "$work/Kovessa-big.exe" --key-file "$work/key" --no-compress --title Bench "$work/big.bin"
 rm "$work/big.bin"
+mkdir "$work/text"
+"$build/bench/make_text_files" "$work/text" 64 "$((size / 64 > 0 ? size / 64 : 1))"
+"$build/kovessa" pack -q -o "$work/Kovessa-text.exe" --key-file "$work/key" --title Bench "$work"/text/*.txt
+rm -rf "$work/text"
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-jobs=()
-"$build/kovessa" extract --help 2>&1 | grep -q -- '-j' && jobs=(-j 1)
-tool=$(for _ in 1 2 3; do
+ratio() { echo "scale=2; $1 / $2" | bc; }
+# milliseconds of `kovessa extract` of KIND with the options given, median of three
+linux_tool() {
+  local kind=$1
+  shift
+  for _ in 1 2 3; do
+    rm -rf "$work/out"
+    local start
+    start=$(date +%s%N)
+    "$build/kovessa" extract "$work/Kovessa-$kind.exe" -o "$work/out" --key-file "$work/key" -q "$@"
+    echo $(( ($(date +%s%N) - start) / 1000000 ))
+  done | median
   rm -rf "$work/out"
-  start=$(date +%s%N)
-  "$build/kovessa" extract "$work/Kovessa-big.exe" -o "$work/out" --key-file "$work/key" -q "${jobs[@]}"
-  echo $(( ($(date +%s%N) - start) / 1000000 ))
-done | median)
-rm -rf "$work/out"
+}
+declare -A linux_default linux_one
+for kind in big text; do
+  linux_default[$kind]=$(linux_tool "$kind")
+  linux_one[$kind]=$(linux_tool "$kind" -j 1)
+done
 
 wine_session_start
 wine_prefix_new en_US.UTF-8
 c="$WINEPREFIX/drive_c"
 mkdir -p "$c/kv" "$c/work"
 cp "$build/windows/kv_driver.exe" "$c/kv/"
-mv "$work/Kovessa-big.exe" "$c/kv/"
-program=$(for _ in 1 2 3; do
-  rm -rf "$c/out" && mkdir -p "$c/out"
-  wine "$c/kv/kv_driver.exe" start 'C:\kv\Kovessa-big.exe' 'C:\work' \
-    command unlock dialog 'ﾛｯｸ解除 (Bench)' set 1000 'Bench Key 1234' press 1 gone \
-    dialog @DIRECTORY_CAPTION set 1001 'C:\out' clock begin press 1 gone \
-    box @IDS_DONE_TITLE @IDS_DONE ok clock end \
-    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit |
-    tr -d '\r' | awk '/^clock begin/ {b=$3} /^clock end/ {e=$3} END {print e-b}'
-done | median)
-echo "Kovessa.exe under Wine, ${size} MiB: ${program} ms; kovessa extract ${jobs[*]}: ${tool} ms;" \
-  "ratio $(echo "scale=2; $program / $tool" | bc)"
+cp "$work/key" "$c/kv/key"
+for kind in big text; do mv "$work/Kovessa-$kind.exe" "$c/kv/"; done
+# milliseconds of Kovessa.exe extracting KIND, median of three
+program() {
+  for _ in 1 2 3; do
+    rm -rf "$c/out" && mkdir -p "$c/out"
+    wine "$c/kv/kv_driver.exe" start "C:\\kv\\Kovessa-$1.exe" 'C:\work' \
+      command unlock dialog 'ﾛｯｸ解除 (Bench)' set 1000 'Bench Key 1234' press 1 gone \
+      dialog @DIRECTORY_CAPTION set 1001 'C:\out' clock begin press 1 gone \
+      box @IDS_DONE_TITLE @IDS_DONE ok clock end \
+      close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit |
+      tr -d '\r' | awk '/^clock begin/ {b=$3} /^clock end/ {e=$3} END {print e-b}'
+  done | median
+}
+# milliseconds of kovessa.exe extracting KIND with the options given, median of three
+console_tool() {
+  local kind=$1
+  shift
+  for _ in 1 2 3; do
+    rm -rf "$c/out"
+    local start
+    start=$(date +%s%N)
+    wine "$build/windows-console/kovessa.exe" extract "C:\\kv\\Kovessa-$kind.exe" -o 'C:\out' --key-file 'C:\kv\key' -q "$@"
+    echo $(( ($(date +%s%N) - start) / 1000000 ))
+  done | median
+  rm -rf "$c/out"
+}
+for kind in big text; do
+  p=$(program "$kind")
+  echo "$kind, ${size} MiB: Kovessa.exe under Wine ${p} ms; kovessa extract ${linux_default[$kind]} ms" \
+    "(-j 1 ${linux_one[$kind]} ms): $(ratio "$p" "${linux_default[$kind]}") x the tool's default," \
+    "$(ratio "$p" "${linux_one[$kind]}") x its -j 1"
+done
+if [ -f "$build/windows-console/kovessa.exe" ]; then
+  for kind in big text; do
+    one=$(console_tool "$kind" -j 1)
+    many=$(console_tool "$kind")
+    echo "$kind, ${size} MiB: kovessa.exe under Wine -j 1 ${one} ms, default ${many} ms: $(ratio "$one" "$many") x -j 1"
+  done
+fi
