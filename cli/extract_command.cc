@@ -11,6 +11,7 @@
 #include "cli/exit_status.h"
 #include "cli/file_jobs.h"
 #include "cli/file_reason_text.h"
+#include "cli/integrity_report.h"
 #include "cli/opened_container.h"
 #include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
@@ -65,7 +66,7 @@ bool ReportFiles(HostFileSystem& files, const ExtractionSummary& summary) {
 }
 
 // The input is never replaced by an output: the container file, or every block file of a block
-// folder (its other files are no part of the container).
+// folder and its integrity record (its other files are no part of the container).
 void ProtectInput(HostFileSystem& files, const std::string& container) {
   std::error_code error;
   const std::filesystem::path path = Utf8Path(container);
@@ -75,7 +76,7 @@ void ProtectInput(HostFileSystem& files, const std::string& container) {
       std::string name = PathUtf8(entry.path().filename());
       std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
       std::uint32_t number = 0;
-      if (entry.is_regular_file(error) && ParseBlockName(name.c_str(), number)) {
+      if (entry.is_regular_file(error) && (ParseBlockName(name.c_str(), number) || name == INTEGRITY_RECORD_TYPE)) {
         files.Protect(PathUtf8(entry.path()));
       }
     }
@@ -126,6 +127,16 @@ int RunExtract(const ExtractOptions& options) {
   const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
   how.fileJobsMaker = fileJobs.get();
   how.overwriteAnsweredNo = policy == OverwritePolicy::No;
+  // Every file is checked against the integrity record before any is written, from the same
+  // open container the extraction reads; a file that fails is read through, not written.
+  std::vector<bool> refusedFiles;
+  bool recordTrouble = false;
+  if (!options.noVerify) {
+    const IntegrityVerdict integrity = CheckContainerIntegrity(context, *opened.detected.source, threads);
+    for (std::size_t i = 0; i < integrity.files.size(); ++i) refusedFiles.push_back(integrity.Refuses(i));
+    how.refusedFiles = &refusedFiles;
+    recordTrouble = ReportRecordTrouble(integrity, options.container);
+  }
   ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);
   // The open block may now come from `blocks`, which ends with this function.
   CloseBlock(context);
@@ -163,7 +174,7 @@ int RunExtract(const ExtractOptions& options) {
       std::cerr << "kovessa: " << missing << " of " << summary.files.size() << " files were not written\n";
     }
   }
-  return all ? EXIT_ALL_WRITTEN : EXIT_NOT_ALL_WRITTEN;
+  return all && !recordTrouble ? EXIT_ALL_WRITTEN : EXIT_NOT_ALL_WRITTEN;
 }
 
 }  // namespace kovessa::cli

@@ -5,6 +5,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/info_json.h"
+#include "cli/integrity_report.h"
 #include "cli/opened_container.h"
 #include "cli/printable_text.h"
 #include "container/container_header.h"
@@ -23,8 +24,9 @@ int RunInfo(const InfoOptions& options) {
     return EXIT_UNUSABLE;
   }
   const std::uint32_t blocks = CountBlocks(opened.detected);
+  const RecordState record = FindIntegrityRecord(*opened.detected.source);
   if (options.json) {
-    std::cout << InfoJson(ContainerFormatName(opened.detected.format), blocks, *header) << "\n";
+    std::cout << InfoJson(ContainerFormatName(opened.detected.format), blocks, *header, RecordStateJson(record)) << "\n";
     return EXIT_ALL_WRITTEN;
   }
   std::cout << "container:  " << PrintableHost(options.container) << " (" << ContainerFormatName(opened.detected.format) << ", "
@@ -38,6 +40,7 @@ int RunInfo(const InfoOptions& options) {
   } else if (keyLength < 1 || keyLength > 16) {
     std::cout << " (outside 1 to 16: the container is damaged)";
   }
+  std::cout << "\nintegrity:  " << RecordStateText(record);
   std::cout << "\nfiles:      " << header->fileCount << "\n";
   for (int i = 0; i < header->fileCount; ++i) {
     const StoredFileEntry& file = header->files[i];

@@ -84,6 +84,8 @@ int ParseAndRun(int argc, char** argv) {
   extractCommand->add_option("--name-key", extract.nameKey,
                              NAME_KEY_HELP);
   extractCommand->add_flag("-q,--quiet", extract.quiet, "print nothing but errors");
+  extractCommand->add_flag("--no-verify", extract.noVerify,
+                           "write every file, also those that do not match the container's integrity record");
   extractCommand
       ->add_option("-j,--jobs", extract.threads,
                    "threads that decipher and decode the data, at most 8 (default: the cores; 1: all on one thread)")

@@ -8,6 +8,7 @@
 #include "cli/exit_status.h"
 #include "cli/file_jobs.h"
 #include "cli/file_reason_text.h"
+#include "cli/integrity_report.h"
 #include "cli/opened_container.h"
 #include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
@@ -28,6 +29,8 @@ int RunTest(const TestOptions& options) {
   std::vector<CheckedFile> files;
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
   const int threads = options.threads > 0 ? options.threads : DefaultExtractThreads();
+  // Before the data is decoded, while "BLOCK0" is still the open block.
+  const IntegrityVerdict integrity = CheckContainerIntegrity(context, *opened.detected.source, threads);
   const std::unique_ptr<DataSourceMaker> parallel = MakeParallelDataSourceMaker(threads);
   const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
   const VerifyStatus status =
@@ -42,25 +45,32 @@ int RunTest(const TestOptions& options) {
     return EXIT_UNUSABLE;
   }
 
+  const bool recordTrouble = ReportRecordTrouble(integrity, options.container);
   int bad = 0;
-  for (const CheckedFile& file : files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const CheckedFile& file = files[i];
     const std::string name = PrintableCp932(file.name);
-    if (file.Good()) {
-      if (!options.quiet) std::cout << "good  " << file.size << "\t" << name << "\n";
+    const char* word = IntegrityWord(integrity, i);
+    const bool refused = file.Good() && integrity.Refuses(i);
+    if (file.Good() && !refused) {
+      if (!options.quiet) std::cout << (word != nullptr ? "authentic  " : "good  ") << file.size << "\t" << name << "\n";
       continue;
     }
     ++bad;
+    const std::string why = refused ? RefusalText(integrity, i) : DescribeReason(file.reason);
     if (options.quiet) {
-      std::cerr << "kovessa: " << name << ": bad: " << DescribeReason(file.reason) << "\n";
+      std::cerr << "kovessa: " << name << ": " << (refused ? word : "bad") << ": " << why << "\n";
     } else {
-      std::cout << "bad   " << file.size << "\t" << name << ": " << DescribeReason(file.reason) << "\n";
+      std::cout << (refused ? word : "bad") << (refused ? "  " : "   ") << file.size << "\t" << name << ": " << why
+                << "\n";
     }
   }
   if (bad == 0) {
     if (!options.quiet) {
-      std::cout << files.size() << (files.size() == 1 ? " file" : " files") << " good\n";
+      std::cout << files.size() << (files.size() == 1 ? " file " : " files ")
+                << (integrity.Checked() ? "authentic" : "good") << " (" << IntegrityNote(integrity) << ")\n";
     }
-    return EXIT_ALL_WRITTEN;
+    return recordTrouble ? EXIT_NOT_ALL_WRITTEN : EXIT_ALL_WRITTEN;
   }
   std::cerr << "kovessa: " << bad << " of " << files.size() << (files.size() == 1 ? " file is" : " files are")
             << " damaged\n";

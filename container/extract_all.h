@@ -63,6 +63,10 @@ struct ExtractionOptions {
   // is still asked, in its place, for what the user is shown): a file of an existing name is
   // then only read through, not made first in case the answer is yes.
   bool overwriteAnsweredNo = false;
+  // Files not to be written (by stored index; shorter than the file count is allowed): their
+  // data is read through and each is recorded Damaged, NotAuthentic. For files that failed a
+  // check made before the extraction.
+  const std::vector<bool>* refusedFiles = nullptr;
 };
 
 // What became of one stored file.
@@ -91,6 +95,7 @@ enum class FileReason {
   WriteFailed,      // another write or close error
   DamagedData,      // compressed data that ends before its end item
   StreamEnded,      // the container's data ends (or a block is missing) before this file's end
+  NotAuthentic,     // refused by the caller: it does not match the container's integrity record
 };
 
 struct ExtractedFile {

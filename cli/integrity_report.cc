@@ -1,0 +1,95 @@
+#include "cli/integrity_report.h"
+
+#include <iostream>
+#include <memory>
+
+#include "cli/file_jobs.h"
+#include "cli/host_integrity.h"
+#include "cli/printable_text.h"
+
+namespace kovessa::cli {
+
+IntegrityVerdict CheckContainerIntegrity(const ContainerContext& context, BlockSource& instance, int threads) {
+  const std::unique_ptr<IntegrityPrimitives> primitives = MakeHostIntegrity();
+  const std::unique_ptr<FileJobsMaker> jobs = MakeThreadFileJobsMaker(threads);
+  return CheckIntegrity(context, instance, *primitives, jobs.get());
+}
+
+const char* IntegrityWord(const IntegrityVerdict& verdict, std::size_t index) {
+  if (!verdict.Checked() || index >= verdict.files.size()) return nullptr;
+  switch (verdict.files[index]) {
+    case FileIntegrity::Authentic: return "authentic";
+    case FileIntegrity::Changed: return "changed";
+    case FileIntegrity::Unverified: return "unverified";
+    case FileIntegrity::Unreadable: return "unreadable";
+  }
+  return nullptr;
+}
+
+const char* RefusalText(const IntegrityVerdict& verdict, std::size_t index) {
+  if (!verdict.headerAuthentic) return "not checked: the container header changed";
+  if (index < verdict.files.size() && verdict.files[index] == FileIntegrity::Unreadable) {
+    return "its stored bytes cannot all be read";
+  }
+  return "its stored bytes do not match the integrity record: they changed since the container was packed";
+}
+
+bool ReportRecordTrouble(const IntegrityVerdict& verdict, const std::string& container) {
+  const std::string at = "kovessa: " + PrintableHost(container) + ": ";
+  switch (verdict.record) {
+    case RecordState::None:
+      return false;
+    case RecordState::Damaged:
+      std::cerr << at << "the integrity record is damaged: the files cannot be checked against it, and changed"
+                         " data is not detected\n";
+      return true;
+    case RecordState::UnknownVersion:
+      std::cerr << at << "the integrity record is of a version this kovessa does not know: the files cannot be"
+                         " checked against it, and changed data is not detected\n";
+      return true;
+    case RecordState::CannotCheck:
+      std::cerr << at << "the integrity record cannot be checked (the cryptographic library failed)\n";
+      return true;
+    case RecordState::Present:
+      break;
+  }
+  if (verdict.headerAuthentic) return false;
+  std::cerr << at << "the container header changed since the container was packed (it does not match the"
+                     " integrity record): no file can be trusted\n";
+  return true;
+}
+
+std::string IntegrityNote(const IntegrityVerdict& verdict) {
+  switch (verdict.record) {
+    case RecordState::None:
+      return "this container carries no integrity record: changed data is not detected";
+    case RecordState::Present:
+      return "checked against the container's integrity record";
+    default:
+      return "the integrity record could not be used: changed data is not detected";
+  }
+}
+
+const char* RecordStateText(RecordState state) {
+  switch (state) {
+    case RecordState::None: return "none (changed data is not detected)";
+    case RecordState::Damaged: return "damaged (it cannot be used)";
+    case RecordState::UnknownVersion: return "of an unknown version (it cannot be used)";
+    case RecordState::CannotCheck:
+    case RecordState::Present: break;
+  }
+  return "present (HMAC-SHA-256 of the header and of every file; `kovessa test` checks it with the key)";
+}
+
+const char* RecordStateJson(RecordState state) {
+  switch (state) {
+    case RecordState::None: return "none";
+    case RecordState::Damaged: return "damaged";
+    case RecordState::UnknownVersion: return "unknown_version";
+    case RecordState::CannotCheck:
+    case RecordState::Present: break;
+  }
+  return "present";
+}
+
+}  // namespace kovessa::cli
