@@ -51,7 +51,8 @@ int RunTest(const TestOptions& options) {
     const CheckedFile& file = files[i];
     const std::string name = PrintableCp932(file.name);
     const char* word = IntegrityWord(integrity, i);
-    const bool refused = file.Good() && integrity.Refuses(i);
+    // A change the record shows explains whatever the decoder then found.
+    const bool refused = integrity.Refuses(i) && integrity.files[i] != FileIntegrity::Unreadable;
     if (file.Good() && !refused) {
       if (!options.quiet) std::cout << (word != nullptr ? "authentic  " : "good  ") << file.size << "\t" << name << "\n";
       continue;
