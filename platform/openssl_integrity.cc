@@ -62,13 +62,19 @@ class OpenSslIntegrity : public IntegrityPrimitives {
     EVP_KDF_CTX* context = EVP_KDF_CTX_new(hkdf_);
     if (context == nullptr) return false;
     char digest[] = "SHA256";
-    // The parameters take non-const pointers but only read through them.
-    const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt), saltSize),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(secret), secretSize),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<std::uint8_t*>(info), infoSize),
-        OSSL_PARAM_construct_end()};
+    // The parameters take non-const pointers but only read through them. An empty salt or info
+    // is left out, as HKDF defines them then.
+    OSSL_PARAM params[5];
+    std::size_t count = 0;
+    params[count++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0);
+    params[count++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(secret), secretSize);
+    if (saltSize > 0) {
+      params[count++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt), saltSize);
+    }
+    if (infoSize > 0) {
+      params[count++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<std::uint8_t*>(info), infoSize);
+    }
+    params[count] = OSSL_PARAM_construct_end();
     const bool derived = EVP_KDF_derive(context, key, INTEGRITY_KEY_SIZE, params) == 1;
     EVP_KDF_CTX_free(context);
     return derived;
