@@ -6,4 +6,6 @@ namespace kovessa::cli {
 
 std::unique_ptr<IntegrityPrimitives> MakeHostIntegrity() { return MakeCngIntegrity(); }
 
+bool BlocksReadConcurrently(BlockSource&) { return false; }
+
 }  // namespace kovessa::cli

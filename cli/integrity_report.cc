@@ -1,18 +1,54 @@
 #include "cli/integrity_report.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <memory>
 
 #include "cli/file_jobs.h"
 #include "cli/host_integrity.h"
 #include "cli/printable_text.h"
+#include "container/key_check.h"
 
 namespace kovessa::cli {
 
 IntegrityVerdict CheckContainerIntegrity(const ContainerContext& context, BlockSource& instance, int threads) {
   const std::unique_ptr<IntegrityPrimitives> primitives = MakeHostIntegrity();
   const std::unique_ptr<FileJobsMaker> jobs = MakeThreadFileJobsMaker(threads);
-  return CheckIntegrity(context, instance, *primitives, jobs.get());
+  return CheckIntegrity(context, instance, *primitives, jobs.get(), BlocksReadConcurrently(instance));
+}
+
+IntegrityVerdict CheckIntegrityAlongside(ContainerContext& context, BlockSource& instance, int threads,
+                                         const std::function<void(BlockSource& blocks)>& alongside) {
+  const std::unique_ptr<FileJobsMaker> maker = threads > 1 ? MakeThreadFileJobsMaker(2) : nullptr;
+  if (maker == nullptr) {
+    IntegrityVerdict verdict = CheckContainerIntegrity(context, instance, threads);
+    alongside(instance);
+    return verdict;
+  }
+  const std::unique_ptr<FileJobs> side = maker->Make(instance);
+  const bool concurrent = BlocksReadConcurrently(instance);
+  // Where the source cannot serve two readers at once, every block of the run, the context's
+  // too, comes through the one serialized source of the side thread.
+  BlockSource& shared = concurrent ? instance : side->Blocks();
+  IntegrityVerdict verdict;
+  if (!concurrent) {
+    CloseBlock(context);
+    if (!OpenBlock(context, shared, "BLOCK0", BLOCK_TYPE)) return verdict;
+  }
+  std::uint8_t padded[CHECK_BLOCK_LENGTH];
+  std::copy(context.checkBlock, context.checkBlock + CHECK_BLOCK_LENGTH, padded);
+  const char* nameKey = context.nameKey;
+  side->Start([&] {
+    const std::unique_ptr<IntegrityPrimitives> primitives = MakeHostIntegrity();
+    const std::unique_ptr<FileJobsMaker> jobs = MakeThreadFileJobsMaker(threads);
+    verdict = CheckIntegrity(padded, nameKey, shared, *primitives, jobs.get(), concurrent);
+  });
+  alongside(shared);
+  side->WaitOldest();
+  if (!concurrent) CloseBlock(context);
+  std::fill(std::begin(padded), std::end(padded), 0);
+  return verdict;
 }
 
 const char* IntegrityWord(const IntegrityVerdict& verdict, std::size_t index) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "container/container_context.h"
@@ -12,6 +13,12 @@ namespace kovessa::cli {
 
 // The record's verdict on the open, unlocked container, its pieces read on `threads` threads.
 IntegrityVerdict CheckContainerIntegrity(const ContainerContext& context, BlockSource& instance, int threads);
+
+// The record's verdict, checked on a thread of its own while `alongside` runs on this one with a
+// source of the same blocks that both may use at once (with one thread, the check runs first).
+// The context's "BLOCK0" is opened again from that source and closed before this returns.
+IntegrityVerdict CheckIntegrityAlongside(ContainerContext& context, BlockSource& instance, int threads,
+                                         const std::function<void(BlockSource& blocks)>& alongside);
 
 // The word `test` gives file `index` in place of "good" when the record speaks for it:
 // "authentic", "changed" or "unverified"; null where the record says nothing of it.

@@ -29,14 +29,16 @@ int RunTest(const TestOptions& options) {
   std::vector<CheckedFile> files;
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
   const int threads = options.threads > 0 ? options.threads : DefaultExtractThreads();
-  // Before the data is decoded, while "BLOCK0" is still the open block.
-  const IntegrityVerdict integrity = CheckContainerIntegrity(context, *opened.detected.source, threads);
   const std::unique_ptr<DataSourceMaker> parallel = MakeParallelDataSourceMaker(threads);
   const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
-  const VerifyStatus status =
-      VerifyAll(context, *opened.detected.source, files,
-                [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); }, parallel.get(),
-                fileJobs.get());
+  VerifyStatus status = VerifyStatus::NoBlock;
+  // The integrity record is checked while the data is decoded.
+  const IntegrityVerdict integrity =
+      CheckIntegrityAlongside(context, *opened.detected.source, threads, [&](BlockSource& blocks) {
+        status = VerifyAll(context, blocks, files,
+                           [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
+                           parallel.get(), fileJobs.get());
+      });
   // The open block may have moved on to a later one of the same source; give it back now.
   CloseBlock(context);
   progress.Clear();

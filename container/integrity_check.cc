@@ -33,72 +33,120 @@ RecordState StateOfParse(RecordParse parse) {
   return RecordState::Damaged;
 }
 
-// One piece of a file's stored bytes and, once done, its tag.
+// A context of the check's own with "BLOCK0" open, given back when it goes.
+struct OwnFirstBlock {
+  ContainerContext context;
+  ~OwnFirstBlock() { CloseBlock(context); }
+};
+
+// One piece of a file's stored bytes, read into `bytes`, and once tagged its tag.
 struct PieceWork {
   int file = 0;
   std::uint32_t piece = 0;
   std::uint64_t offset = 0;  // in the data stream
-  std::uint64_t length = 0;
+  std::vector<std::uint8_t> bytes;
+  std::size_t length = 0;
   IntegrityTag tag{};
   bool read = false;    // every byte was there
   bool tagged = false;  // the library gave the tag
 };
 
-void RunPiece(IntegrityPrimitives& primitives, const IntegrityKey& key, const BlowfishContext& cipher,
-              BlockSource& blocks, const StreamLayout& layout, PieceWork& work) {
+bool ReadPiece(DataSource& stream, PieceWork& work) {
+  work.bytes.resize(std::max(work.bytes.size(), work.length));
+  work.read = stream.Read(work.bytes.data(), work.length) == StreamStatus::Ok;
+  return work.read;
+}
+
+void TagPiece(IntegrityPrimitives& primitives, const IntegrityKey& key, PieceWork& work) {
   std::unique_ptr<IntegrityMac> mac = StartPieceMac(primitives, key, work.file, work.piece);
-  const std::unique_ptr<DataSource> source = MakeStreamRangeSource(cipher, blocks, layout, work.offset, false);
-  std::vector<std::uint8_t> run(static_cast<std::size_t>(std::min<std::uint64_t>(READ_RUN, work.length)));
-  std::uint64_t rest = work.length;
-  work.read = true;
-  while (rest > 0) {
-    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(rest, run.size()));
-    if (source->Read(run.data(), length) != StreamStatus::Ok) {
-      work.read = false;
-      return;
-    }
-    if (mac != nullptr) mac->Update(run.data(), length);
-    rest -= length;
-  }
-  work.tagged = mac != nullptr && mac->Finish(work.tag.data());
+  if (mac == nullptr) return;
+  mac->Update(work.bytes.data(), work.length);
+  work.tagged = mac->Finish(work.tag.data());
 }
 
-// Every piece of every file, in stored order.
-std::vector<PieceWork> PiecesOf(const ContainerHeader& header) {
-  std::vector<PieceWork> pieces;
+// Every file's pieces' tags, in stored order, and which files could be read whole. Where the
+// blocks may be read from several threads at once, each of `maker`'s jobs reads and tags its
+// own piece; otherwise the stream is read front to back on this thread (one reader, no waiting
+// for the blocks) and the jobs tag what it read, a few pieces in memory at a time. Once the
+// stream fails, the files from there on are unreadable, as for a reader from the start.
+struct PieceTags {
+  std::vector<std::vector<IntegrityTag>> tags;  // per file
+  std::vector<bool> read;                       // per file: every byte was there
+  bool failed = false;                          // the library failed
+};
+
+PieceTags TagPieces(const ContainerContext& context, BlockSource& instance, bool parallelReads,
+                    IntegrityPrimitives& primitives, const IntegrityKey& key, const ContainerHeader& header,
+                    FileJobsMaker* maker) {
+  PieceTags result;
+  const auto files = static_cast<std::size_t>(header.fileCount);
+  result.tags.resize(files);
+  result.read.assign(files, true);
+  const std::unique_ptr<FileJobs> jobs = maker != nullptr ? maker->Make(instance) : nullptr;
+  const bool jobsRead = jobs != nullptr && parallelReads;
+  const StreamLayout layout = LayoutOfStream(context, header.data);
+  const std::unique_ptr<DataSource> stream =
+      jobsRead ? nullptr : MakeStreamRangeSource(context.cipher, jobs != nullptr ? jobs->Blocks() : instance, layout, 0, false);
+  std::deque<std::unique_ptr<PieceWork>> running;
+  std::vector<std::unique_ptr<PieceWork>> spare;
+  std::size_t failedAt = files;  // the first file whose bytes could not all be read
+  auto takeOldest = [&] {
+    if (jobs != nullptr) jobs->WaitOldest();
+    std::unique_ptr<PieceWork> done = std::move(running.front());
+    running.pop_front();
+    const auto file = static_cast<std::size_t>(done->file);
+    if (!done->read) {
+      failedAt = std::min(failedAt, file);
+    } else if (file < failedAt) {
+      if (!done->tagged) result.failed = true;
+      result.tags[file][done->piece] = done->tag;
+    }
+    spare.push_back(std::move(done));
+  };
   const std::vector<std::uint64_t> offsets = StoredOffsets(header);
-  for (int i = 0; i < header.fileCount; ++i) {
+  for (std::size_t i = 0; i < files && failedAt == files; ++i) {
     const std::uint64_t length = StoredLength(header.files[i]);
-    for (std::uint32_t p = 0; p < IntegrityPieceCount(length); ++p) {
+    const std::uint32_t count = IntegrityPieceCount(length);
+    result.tags[i].resize(count);
+    for (std::uint32_t p = 0; p < count && failedAt == files; ++p) {
+      if (jobs != nullptr && static_cast<int>(running.size()) >= jobs->Capacity()) takeOldest();
+      std::unique_ptr<PieceWork> work;
+      if (spare.empty()) {
+        work = std::make_unique<PieceWork>();
+      } else {
+        work = std::move(spare.back());
+        spare.pop_back();
+      }
       const std::uint64_t start = std::uint64_t{p} * INTEGRITY_PIECE_SIZE;
-      pieces.push_back({i, p, offsets[static_cast<std::size_t>(i)] + start,
-                        std::min(INTEGRITY_PIECE_SIZE, length - start)});
+      work->file = static_cast<int>(i);
+      work->piece = p;
+      work->offset = offsets[i] + start;
+      work->length = static_cast<std::size_t>(std::min(INTEGRITY_PIECE_SIZE, length - start));
+      work->read = false;
+      work->tagged = false;
+      if (!jobsRead && !ReadPiece(*stream, *work)) {
+        failedAt = i;
+        spare.push_back(std::move(work));
+        break;
+      }
+      PieceWork* piece = work.get();
+      running.push_back(std::move(work));
+      if (jobsRead) {
+        jobs->Start([&primitives, &key, &context, &instance, &layout, piece] {
+          const std::unique_ptr<DataSource> own = MakeStreamRangeSource(context.cipher, instance, layout, piece->offset, false);
+          if (ReadPiece(*own, *piece)) TagPiece(primitives, key, *piece);
+        });
+      } else if (jobs != nullptr) {
+        jobs->Start([&primitives, &key, piece] { TagPiece(primitives, key, *piece); });
+      } else {
+        TagPiece(primitives, key, *piece);
+        takeOldest();
+      }
     }
   }
-  return pieces;
-}
-
-void RunPieces(const ContainerContext& context, BlockSource& instance, IntegrityPrimitives& primitives,
-               const IntegrityKey& key, const StreamLayout& layout, FileJobsMaker* maker,
-               std::vector<PieceWork>& pieces) {
-  if (maker == nullptr) {
-    for (PieceWork& work : pieces) RunPiece(primitives, key, context.cipher, instance, layout, work);
-    return;
-  }
-  const std::unique_ptr<FileJobs> jobs = maker->Make(instance);
-  int running = 0;
-  for (PieceWork& work : pieces) {
-    if (running >= jobs->Capacity()) {
-      jobs->WaitOldest();
-      --running;
-    }
-    PieceWork* piece = &work;
-    jobs->Start([&primitives, &key, &context, &jobs, &layout, piece] {
-      RunPiece(primitives, key, context.cipher, jobs->Blocks(), layout, *piece);
-    });
-    ++running;
-  }
-  while (running-- > 0) jobs->WaitOldest();
+  while (!running.empty()) takeOldest();
+  for (std::size_t i = failedAt; i < files; ++i) result.read[i] = false;
+  return result;
 }
 
 }  // namespace
@@ -111,7 +159,12 @@ RecordState FindIntegrityRecord(BlockSource& instance) {
 }
 
 IntegrityVerdict CheckIntegrity(const ContainerContext& context, BlockSource& instance, IntegrityPrimitives& primitives,
-                                FileJobsMaker* jobs) {
+                                FileJobsMaker* jobs, bool parallelReads) {
+  return CheckIntegrity(context.checkBlock, context.nameKey, instance, primitives, jobs, parallelReads);
+}
+
+IntegrityVerdict CheckIntegrity(const std::uint8_t* paddedKey, const char* nameKey, BlockSource& instance,
+                                IntegrityPrimitives& primitives, FileJobsMaker* jobs, bool parallelReads) {
   IntegrityVerdict verdict;
   std::vector<std::uint8_t> bytes;
   if (!ReadRecordBytes(instance, bytes)) return verdict;
@@ -119,16 +172,19 @@ IntegrityVerdict CheckIntegrity(const ContainerContext& context, BlockSource& in
   verdict.record = StateOfParse(ParseIntegrityRecord(bytes.data(), bytes.size(), record));
   if (verdict.record != RecordState::Present) return verdict;
 
+  // A "BLOCK0" of its own, so that the check may run beside a reader of the same blocks.
+  auto own = std::make_unique<OwnFirstBlock>();
+  own->context.nameKey = nameKey;
   auto header = std::make_unique<ContainerHeader>();
-  if (ReadContainerHeader(context, context.nameKey, *header) != HeaderStatus::Ok ||
+  if (!OpenBlock(own->context, instance, "BLOCK0", BLOCK_TYPE) ||
+      ReadContainerHeader(own->context, own->context.nameKey, *header) != HeaderStatus::Ok ||
       record.fileTags.size() != static_cast<std::size_t>(header->fileCount)) {
     verdict.record = RecordState::Damaged;
     return verdict;
   }
   IntegrityKey key;
   IntegrityTag tag;
-  if (!DeriveIntegrityKey(primitives, record.salt.data(), context.checkBlock, key) ||
-      !RecordTag(primitives, key, bytes, tag)) {
+  if (!DeriveIntegrityKey(primitives, record.salt.data(), paddedKey, key) || !RecordTag(primitives, key, bytes, tag)) {
     verdict.record = RecordState::CannotCheck;
     return verdict;
   }
@@ -136,38 +192,29 @@ IntegrityVerdict CheckIntegrity(const ContainerContext& context, BlockSource& in
     verdict.record = RecordState::Damaged;
     return verdict;
   }
-  const std::uint8_t* start = StartHeaderCursor(context).position;
+  const std::uint8_t* start = StartHeaderCursor(own->context).position;
   if (!HeaderTag(primitives, key, start, static_cast<std::size_t>(header->data.position - start), tag)) {
     verdict.record = RecordState::CannotCheck;
     return verdict;
   }
   verdict.headerAuthentic = SameTag(tag, record.headerTag);
-  if (!verdict.headerAuthentic) {
-    verdict.files.assign(static_cast<std::size_t>(header->fileCount), FileIntegrity::Unverified);
-    return verdict;
-  }
+  verdict.files.assign(static_cast<std::size_t>(header->fileCount), FileIntegrity::Unverified);
+  if (!verdict.headerAuthentic) return verdict;
 
-  std::vector<PieceWork> pieces = PiecesOf(*header);
-  RunPieces(context, instance, primitives, key, LayoutOfStream(context, header->data), jobs, pieces);
-  verdict.files.assign(static_cast<std::size_t>(header->fileCount), FileIntegrity::Authentic);
-  std::size_t next = 0;
-  for (int i = 0; i < header->fileCount; ++i) {
-    std::vector<IntegrityTag> pieceTags;
-    bool read = true;
-    for (; next < pieces.size() && pieces[next].file == i; ++next) {
-      if (!pieces[next].read) read = false;
-      if (!pieces[next].tagged && pieces[next].read) verdict.record = RecordState::CannotCheck;
-      pieceTags.push_back(pieces[next].tag);
-    }
-    FileIntegrity& result = verdict.files[static_cast<std::size_t>(i)];
-    if (!read) {
+  const PieceTags pieces = TagPieces(own->context, instance, parallelReads, primitives, key, *header, jobs);
+  for (int i = 0; i < header->fileCount && !pieces.failed; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    FileIntegrity& result = verdict.files[index];
+    if (!pieces.read[index]) {
       result = FileIntegrity::Unreadable;
-    } else if (!FileTag(primitives, key, i, StoredLength(header->files[i]), pieceTags, tag)) {
+    } else if (!FileTag(primitives, key, i, StoredLength(header->files[i]), pieces.tags[index], tag)) {
       verdict.record = RecordState::CannotCheck;
-    } else if (!SameTag(tag, record.fileTags[static_cast<std::size_t>(i)])) {
-      result = FileIntegrity::Changed;
+      break;
+    } else {
+      result = SameTag(tag, record.fileTags[index]) ? FileIntegrity::Authentic : FileIntegrity::Changed;
     }
   }
+  if (pieces.failed) verdict.record = RecordState::CannotCheck;
   if (verdict.record == RecordState::CannotCheck) verdict.files.clear();
   return verdict;
 }

@@ -3,7 +3,7 @@
 //
 // The record is read through the same block source as the blocks, so what is checked is what
 // the extraction then reads. A file's stored bytes are read as they lie in the stream, without
-// deciphering; pieces of large files are checked on other threads when jobs are given.
+// deciphering; the pieces of files are tagged on other threads when jobs are given.
 #pragma once
 
 #include <vector>
@@ -46,10 +46,17 @@ struct IntegrityVerdict {
 // Without the key: whether `instance` carries a record, and whether it can be read.
 RecordState FindIntegrityRecord(BlockSource& instance);
 
-// With the key accepted (CheckKey leaves the padded key in the context's check block) and
-// "BLOCK0" open: the record's verdict on the header and on every file. `jobs`, when given, reads
-// the files' pieces on other threads.
+// The record's verdict on the header and on every file, with the 16 bytes of the padded key and
+// the name key. The check opens "BLOCK0" (and the later blocks) of `instance` for itself, so it
+// may run on another thread beside a reader of the same blocks when `instance` may be used from
+// several threads at once. `jobs`, when given, tags the pieces of the files on other threads;
+// with `parallelReads` (`instance` may be read from several threads at once) each job also reads
+// its own piece, else the stream is read once, front to back, on the calling thread.
+IntegrityVerdict CheckIntegrity(const std::uint8_t* paddedKey, const char* nameKey, BlockSource& instance,
+                                IntegrityPrimitives& primitives, FileJobsMaker* jobs = nullptr,
+                                bool parallelReads = false);
+// The same for an unlocked context: CheckKey leaves the padded key in its check block.
 IntegrityVerdict CheckIntegrity(const ContainerContext& context, BlockSource& instance, IntegrityPrimitives& primitives,
-                                FileJobsMaker* jobs = nullptr);
+                                FileJobsMaker* jobs = nullptr, bool parallelReads = false);
 
 }  // namespace kovessa
