@@ -57,6 +57,23 @@ bool ReadPiece(DataSource& stream, PieceWork& work) {
   return work.read;
 }
 
+// Reads and tags a piece in runs of READ_RUN bytes, so that a job holds little memory.
+void ReadAndTagPiece(IntegrityPrimitives& primitives, const IntegrityKey& key, DataSource& stream, PieceWork& work) {
+  std::unique_ptr<IntegrityMac> mac = StartPieceMac(primitives, key, work.file, work.piece);
+  work.bytes.resize(std::min<std::size_t>(READ_RUN, work.length));
+  work.read = true;
+  for (std::size_t done = 0; done < work.length;) {
+    const std::size_t run = std::min(work.bytes.size(), work.length - done);
+    if (stream.Read(work.bytes.data(), run) != StreamStatus::Ok) {
+      work.read = false;
+      return;
+    }
+    if (mac != nullptr) mac->Update(work.bytes.data(), run);
+    done += run;
+  }
+  work.tagged = mac != nullptr && mac->Finish(work.tag.data());
+}
+
 void TagPiece(IntegrityPrimitives& primitives, const IntegrityKey& key, PieceWork& work) {
   std::unique_ptr<IntegrityMac> mac = StartPieceMac(primitives, key, work.file, work.piece);
   if (mac == nullptr) return;
@@ -66,8 +83,8 @@ void TagPiece(IntegrityPrimitives& primitives, const IntegrityKey& key, PieceWor
 
 // Every file's pieces' tags, in stored order, and which files could be read whole. Where the
 // blocks may be read from several threads at once, each of `maker`'s jobs reads and tags its
-// own piece; otherwise the stream is read front to back on this thread (one reader, no waiting
-// for the blocks) and the jobs tag what it read, a few pieces in memory at a time. Once the
+// own piece, a run at a time; otherwise the stream is read front to back on this thread (one
+// reader, no waiting for the blocks) and the jobs tag what it read, a few pieces in memory. Once the
 // stream fails, the files from there on are unreadable, as for a reader from the start.
 struct PieceTags {
   std::vector<std::vector<IntegrityTag>> tags;  // per file
@@ -134,7 +151,7 @@ PieceTags TagPieces(const ContainerContext& context, BlockSource& instance, bool
       if (jobsRead) {
         jobs->Start([&primitives, &key, &context, &instance, &layout, piece] {
           const std::unique_ptr<DataSource> own = MakeStreamRangeSource(context.cipher, instance, layout, piece->offset, false);
-          if (ReadPiece(*own, *piece)) TagPiece(primitives, key, *piece);
+          ReadAndTagPiece(primitives, key, *own, *piece);
         });
       } else if (jobs != nullptr) {
         jobs->Start([&primitives, &key, piece] { TagPiece(primitives, key, *piece); });
@@ -172,16 +189,6 @@ IntegrityVerdict CheckIntegrity(const std::uint8_t* paddedKey, const char* nameK
   verdict.record = StateOfParse(ParseIntegrityRecord(bytes.data(), bytes.size(), record));
   if (verdict.record != RecordState::Present) return verdict;
 
-  // A "BLOCK0" of its own, so that the check may run beside a reader of the same blocks.
-  auto own = std::make_unique<OwnFirstBlock>();
-  own->context.nameKey = nameKey;
-  auto header = std::make_unique<ContainerHeader>();
-  if (!OpenBlock(own->context, instance, "BLOCK0", BLOCK_TYPE) ||
-      ReadContainerHeader(own->context, own->context.nameKey, *header) != HeaderStatus::Ok ||
-      record.fileTags.size() != static_cast<std::size_t>(header->fileCount)) {
-    verdict.record = RecordState::Damaged;
-    return verdict;
-  }
   IntegrityKey key;
   IntegrityTag tag;
   if (!DeriveIntegrityKey(primitives, record.salt.data(), paddedKey, key) || !RecordTag(primitives, key, bytes, tag)) {
@@ -192,12 +199,24 @@ IntegrityVerdict CheckIntegrity(const std::uint8_t* paddedKey, const char* nameK
     verdict.record = RecordState::Damaged;
     return verdict;
   }
+
+  // A "BLOCK0" of its own, so that the check may run beside a reader of the same blocks. A
+  // header that cannot be read, or that names another number of files, is not the one the
+  // record was made over.
+  auto own = std::make_unique<OwnFirstBlock>();
+  own->context.nameKey = nameKey;
+  auto header = std::make_unique<ContainerHeader>();
+  if (!OpenBlock(own->context, instance, "BLOCK0", BLOCK_TYPE) ||
+      ReadContainerHeader(own->context, own->context.nameKey, *header) != HeaderStatus::Ok) {
+    return verdict;
+  }
   const std::uint8_t* start = StartHeaderCursor(own->context).position;
   if (!HeaderTag(primitives, key, start, static_cast<std::size_t>(header->data.position - start), tag)) {
     verdict.record = RecordState::CannotCheck;
     return verdict;
   }
-  verdict.headerAuthentic = SameTag(tag, record.headerTag);
+  verdict.headerAuthentic =
+      SameTag(tag, record.headerTag) && record.fileTags.size() == static_cast<std::size_t>(header->fileCount);
   verdict.files.assign(static_cast<std::size_t>(header->fileCount), FileIntegrity::Unverified);
   if (!verdict.headerAuthentic) return verdict;
 

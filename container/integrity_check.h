@@ -33,13 +33,13 @@ enum class FileIntegrity {
 
 struct IntegrityVerdict {
   RecordState record = RecordState::None;
-  bool headerAuthentic = false;      // with a Present record
-  std::vector<FileIntegrity> files;  // with a Present record: one per stored file
+  bool headerAuthentic = false;      // with a Present record; false too when the header cannot be read
+  std::vector<FileIntegrity> files;  // with a Present record and a header that can be read: one per stored file
 
   bool Checked() const { return record == RecordState::Present; }
   // Whether file `index` is to be refused: its bytes, or the header that names it, changed.
   bool Refuses(std::size_t index) const {
-    return Checked() && (!headerAuthentic || files[index] != FileIntegrity::Authentic);
+    return Checked() && (!headerAuthentic || index >= files.size() || files[index] != FileIntegrity::Authentic);
   }
 };
 
