@@ -24,6 +24,7 @@
 #include "creator/container_packer.h"
 #include "creator/lzss_encoder.h"
 #include "executable/pe_resource_writer.h"
+#include "platform/pack_files.h"
 #include "tests/executable/executable_builder.h"
 #include "tests/creator/optimal_lzss_size.h"
 
@@ -131,6 +132,18 @@ void MeasureClass(const char* what, const std::vector<std::uint8_t>& bytes) {
               static_cast<double>(lzss.outputBytes) / static_cast<double>(optimum));
 }
 
+// An input of the packing path, opened as the tool opens it; the bench ends when it cannot be.
+std::shared_ptr<PackInput> OpenBenchInput(const std::string& path) {
+  InputProblem problem = InputProblem::None;
+  std::string reason;
+  std::shared_ptr<PackInput> input = OpenPackInput(path, problem, reason);
+  if (!input) {
+    std::fprintf(stderr, "%s: cannot be opened: %s\n", path.c_str(), reason.c_str());
+    std::exit(1);
+  }
+  return input;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,13 +184,13 @@ int main(int argc, char** argv) {
     const std::string path = (dir / ("part" + std::to_string(i) + ".txt")).string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(corpus.data() + i * part), static_cast<std::streamsize>(part));
-    sixteenFiles.push_back({"part" + std::to_string(i) + ".txt", path});
+    sixteenFiles.push_back({"part" + std::to_string(i) + ".txt", path, OpenBenchInput(path)});
   }
   // The same bytes as one file, which is compressed in pieces shared by the threads.
   const std::string wholePath = (dir / "whole.txt").string();
   std::ofstream(wholePath, std::ios::binary)
       .write(reinterpret_cast<const char*>(corpus.data()), static_cast<std::streamsize>(corpus.size()));
-  const std::vector<PackFile> oneFile = {{"whole.txt", wholePath}};
+  const std::vector<PackFile> oneFile = {{"whole.txt", wholePath, OpenBenchInput(wholePath)}};
   const std::vector<std::uint8_t> stub =
       testing::BuildPe({{testing::Named("ZEFAFILE"), testing::Named("BLOCK0"), 0, {1, 2, 3}}}, false).bytes;
   // Files compressed at once, each on a thread with a scratch file of its own.
@@ -195,8 +208,17 @@ int main(int argc, char** argv) {
                     Road{true, 8, &oneFile}, Road{false, 1, &sixteenFiles}}) {
     const bool compress = road.compress;
     const std::vector<PackFile>& files = *road.files;
-    std::vector<std::string> scratch;
-    for (std::size_t i = 0; i < road.threads; ++i) scratch.push_back((dir / ("scratch" + std::to_string(i))).string());
+    std::vector<std::unique_ptr<PackScratch>> scratchFiles;
+    std::vector<PackScratch*> scratch;
+    for (std::size_t i = 0; i < road.threads; ++i) {
+      std::string reason;
+      scratchFiles.push_back(CreatePackScratch(dir.string(), reason));
+      if (!scratchFiles.back()) {
+        std::fprintf(stderr, "scratch: %s\n", reason.c_str());
+        return 1;
+      }
+      scratch.push_back(scratchFiles.back().get());
+    }
     std::uint64_t written = 0;
     const Figure pack = Best([&]() -> std::uint64_t {
       PackSettings settings;

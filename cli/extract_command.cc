@@ -29,13 +29,6 @@ namespace {
 // The target directory as the core sees it: a drive standing for the host directory.
 constexpr const char* TARGET_ROOT = "O:\\";
 
-OverwritePolicy ChoosePolicy(const std::string& overwrite) {
-  if (overwrite == "yes") return OverwritePolicy::Yes;
-  if (overwrite == "no") return OverwritePolicy::No;
-  if (overwrite == "ask") return OverwritePolicy::Ask;
-  return StandardInputIsTerminal() ? OverwritePolicy::Ask : OverwritePolicy::No;
-}
-
 // Tells, for each file that is not under its stored name, what became of it. Returns true when
 // every file was written or declined.
 bool ReportFiles(HostFileSystem& files, const ExtractionSummary& summary) {
@@ -110,7 +103,7 @@ int RunExtract(const ExtractOptions& options) {
 
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
   ProgressBlockSource blocks(*opened.detected.source, StreamLength(context), progress);
-  const OverwritePolicy policy = ChoosePolicy(options.overwrite);
+  const OverwritePolicy policy = OverwritePolicyOf(options.overwrite);
   TerminalUser user(files, policy, options.quiet, progress);
   ExtractionOptions how;
   // The tool writes every file under its stored name at once, and the overwrite question is

@@ -98,6 +98,11 @@ int ParseAndRun(int argc, char** argv) {
       "the Windows program whose container blocks are replaced. The key is asked twice without echo\n"
       "when standard input is a terminal. Names and sizes stay readable without the key.");
   packCommand->add_option("-o,--output", pack.output, "the executable to write")->required();
+  packCommand
+      ->add_option("--overwrite", pack.overwrite,
+                   "an existing OUT: ask (the answer from standard input: y or yes replaces it), yes,\n"
+                   "or no. Default: ask on a terminal, no otherwise")
+      ->check(CLI::IsMember({"ask", "yes", "no"}));
   packCommand->add_option("FILE", pack.files, "the files to store (their base names are stored)")->required();
   CLI::Option* packKeyOption =
       packCommand->add_option("-k,--key", pack.key, "the key (visible to other users; prefer --key-file)");

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -18,9 +16,10 @@
 #include "cli/exit_status.h"
 #include "cli/host_integrity.h"
 #include "cli/line_input.h"
-#include "cli/host_files.h"
+#include "cli/pack_output.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
+#include "cli/terminal_user.h"
 #include "container/container_context.h"
 #include "container/name_key.h"
 #include "container/integrity_record.h"
@@ -30,6 +29,7 @@
 #include "creator/stored_names.h"
 #include "text/code_page.h"
 #include "executable/pe_resource_writer.h"
+#include "platform/pack_files.h"
 #include "text/host_path.h"
 
 namespace kovessa::cli {
@@ -46,21 +46,40 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::equivalent(Utf8Path(a), Utf8Path(b), error) && !error;
 }
 
-// Base names of the inputs as the container stores them; false after a message on the first
-// input that cannot be stored.
+// Opens an input once; every read of it goes to what was opened here. Null after a message.
+std::shared_ptr<HostPackInput> OpenInput(const std::string& path) {
+  InputProblem problem = InputProblem::None;
+  std::string reason;
+  std::shared_ptr<HostPackInput> input = OpenPackInput(path, problem, reason);
+  switch (problem) {
+    case InputProblem::None:
+      return input;
+    case InputProblem::Missing:
+      Complain(path + ": no such file");
+      break;
+    case InputProblem::Link:
+      Complain(path + ": a symbolic link; links are not followed: give the file it points to");
+      break;
+    case InputProblem::Folder:
+      Complain(path + ": not a regular file (folders are not packed; give the files in them)");
+      break;
+    case InputProblem::NotRegular:
+      Complain(path + ": not a regular file (a FIFO, device or socket is not packed)");
+      break;
+    case InputProblem::Failed:
+      Complain(path + ": cannot be opened: " + reason);
+      break;
+  }
+  return nullptr;
+}
+
+// Opens the inputs and gives their base names as the container stores them; false after a
+// message on the first input that cannot be stored.
 bool CollectFiles(const std::vector<std::string>& paths, std::vector<PackFile>& files) {
   std::map<std::string, std::string> seen;  // clash key -> the path that took it
   for (const std::string& path : paths) {
-    std::error_code error;
-    const fs::file_status status = fs::status(Utf8Path(path), error);
-    if (error || !fs::exists(status)) {
-      Complain(path + ": no such file");
-      return false;
-    }
-    if (!fs::is_regular_file(status)) {
-      Complain(path + ": not a regular file (folders are not packed; give the files in them)");
-      return false;
-    }
+    std::shared_ptr<HostPackInput> input = OpenInput(path);
+    if (!input) return false;
     const std::string base = PathUtf8(Utf8Path(path).filename());
     std::string cp932;
     if (!Utf8ToCp932(base, cp932)) {
@@ -77,7 +96,7 @@ bool CollectFiles(const std::vector<std::string>& paths, std::vector<PackFile>& 
       return false;
     }
     for (const PackFile& earlier : files) {
-      if (SameFile(earlier.path, path)) {
+      if (static_cast<const HostPackInput&>(*earlier.input).Identity() == input->Identity()) {
         Complain(path + ": given twice" + (earlier.path == path ? "" : " (also as " + earlier.path + ")") +
                  "; give each file once");
         return false;
@@ -92,7 +111,7 @@ bool CollectFiles(const std::vector<std::string>& paths, std::vector<PackFile>& 
                "; rename one of them");
       return false;
     }
-    files.push_back({cp932, path});
+    files.push_back({cp932, path, std::move(input)});
   }
   if (files.size() > static_cast<std::size_t>(MAX_FILE_COUNT)) {
     Complain("a container holds at most " + std::to_string(MAX_FILE_COUNT) + " files, not " +
@@ -135,21 +154,29 @@ void WarnAboutWeakKeys(const PackOptions& options, std::size_t keyBytes) {
   }
 }
 
-// A file created with a unique name beside `target`; removed when the guard goes unless kept.
-class TemporaryFile {
- public:
-  bool Create(const std::string& target, const char* suffix) {
-    return CreateUniqueFile(target + suffix, path_);
+// Says why the output cannot go where `kind` lies (a link, a folder, a device, FIFO or socket is
+// never written to nor replaced); true for nothing or a regular file.
+bool OutputMayBeThere(const PackOptions& options, OutputKind kind, const std::string& reason) {
+  switch (kind) {
+    case OutputKind::Absent:
+    case OutputKind::RegularFile:
+      return true;
+    case OutputKind::Link:
+      Complain(options.output + ": a symbolic link; the output is never written through a link nor in its place: "
+               "give the path of a regular file or a new name");
+      break;
+    case OutputKind::Folder:
+      Complain(options.output + ": a folder; give the path of the program to write");
+      break;
+    case OutputKind::Other:
+      Complain(options.output + ": not a regular file (a device, FIFO or socket is never written to nor replaced)");
+      break;
+    case OutputKind::Failed:
+      Complain(options.output + ": cannot be looked at: " + reason);
+      break;
   }
-  ~TemporaryFile() {
-    if (!path_.empty()) RemoveHostFile(path_);
-  }
-  const std::string& path() const { return path_; }
-  void Keep() { path_.clear(); }
-
- private:
-  std::string path_;
-};
+  return false;
+}
 
 // The key text padded as the reader pads it; wiped when it goes.
 struct PaddedKey {
@@ -226,16 +253,26 @@ int RunPack(const PackOptions& options) {
     stub = std::make_unique<MemoryByteReader>(data, size);
     stubName = "the built-in Kovessa.exe";
   }
-  // The output replaces whatever lies at its path: never one of the inputs or the stub.
-  for (const PackFile& file : files) {
-    if (SameFile(options.output, file.path)) {
-      Complain(options.output + ": is the same file as the input " + file.path + "; give another output");
+  if (Utf8Path(options.output).filename().empty()) {
+    Complain(options.output + ": names no file; give the path of the program to write");
+    return EXIT_UNUSABLE;
+  }
+  // Only nothing or a regular file lies at the output's name, and never an input or the stub.
+  FileIdentity existing;
+  std::string reason;
+  const OutputKind kind = LookAtOutput(options.output, existing, reason);
+  if (!OutputMayBeThere(options, kind, reason)) return EXIT_UNUSABLE;
+  if (kind == OutputKind::RegularFile) {
+    for (const PackFile& file : files) {
+      if (static_cast<const HostPackInput&>(*file.input).Identity() == existing) {
+        Complain(options.output + ": is the same file as the input " + file.path + "; give another output");
+        return EXIT_UNUSABLE;
+      }
+    }
+    if (stubFromFile && SameFile(options.output, stubName)) {
+      Complain(options.output + ": is the same file as the stub " + stubName + "; give another output");
       return EXIT_UNUSABLE;
     }
-  }
-  if (stubFromFile && SameFile(options.output, stubName)) {
-    Complain(options.output + ": is the same file as the stub " + stubName + "; give another output");
-    return EXIT_UNUSABLE;
   }
   PeResourceRewriter rewriter;
   std::string message;
@@ -262,24 +299,41 @@ int RunPack(const PackOptions& options) {
   PaddedKey padded(settings.key);
   std::fill(settings.key.begin(), settings.key.end(), '\0');
 
-  TemporaryFile output;
+  // An existing output is replaced only when the user says so, before any work is done.
+  ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
+  const OverwritePolicy policy = OverwritePolicyOf(options.overwrite);
+  bool replace = policy == OverwritePolicy::Yes;
+  const auto mayReplace = [&]() {
+    if (!replace && policy == OverwritePolicy::Ask) replace = AskToOverwrite(PrintableHost(options.output), progress);
+    if (!replace) {
+      Complain(policy == OverwritePolicy::Ask
+                   ? "kept the existing " + options.output + "; nothing was written"
+                   : options.output + ": exists; nothing was written (--overwrite yes replaces it)");
+    }
+    return replace;
+  };
+  if (kind == OutputKind::RegularFile && !mayReplace()) return EXIT_UNUSABLE;
+
+  PackOutput output;
+  if (!output.Create(options.output, reason)) {
+    const std::string folder = PathUtf8(Utf8Path(options.output).parent_path());
+    Complain(options.output + ": cannot be created in " + (folder.empty() ? std::string(".") : folder) + ": " + reason);
+    return EXIT_NOT_ALL_WRITTEN;
+  }
   // One scratch file for each thread that compresses: the threads share the files and the
   // pieces of the large ones, so even a single file keeps them all busy.
   const int threads = std::clamp(options.threads > 0 ? options.threads : DefaultExtractThreads(), 1, MAX_EXTRACT_THREADS);
-  const std::size_t scratchCount = options.compress ? static_cast<std::size_t>(threads) : 0;
-  std::deque<TemporaryFile> scratch(scratchCount);
-  std::vector<std::string> scratchPaths;
-  bool created = output.Create(options.output, ".part");
-  for (TemporaryFile& part : scratch) {
-    created = created && part.Create(options.output, ".lzss");
-    scratchPaths.push_back(part.path());
-  }
-  if (!created) {
-    Complain(options.output + ": cannot be created beside it (is the folder there and writable?)");
-    return EXIT_NOT_ALL_WRITTEN;
+  std::vector<std::unique_ptr<PackScratch>> scratch;
+  std::vector<PackScratch*> scratchFiles;
+  for (int i = 0; options.compress && i < threads; ++i) {
+    scratch.push_back(CreatePackScratch(output.Folder(), reason));
+    if (!scratch.back()) {
+      Complain(options.output + ": no scratch file for the compressed data can be made beside it: " + reason);
+      return EXIT_NOT_ALL_WRITTEN;
+    }
+    scratchFiles.push_back(scratch.back().get());
   }
 
-  ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
   bool inputFailed = false;
   // Two stages, each with its own bytes: the files compressed, then the stream written.
   const auto stage = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
@@ -288,10 +342,10 @@ int RunPack(const PackOptions& options) {
     Complain(what + "; nothing was written");
     return inputFailed ? EXIT_UNUSABLE : EXIT_NOT_ALL_WRITTEN;
   };
-  if (!packer.Prepare(scratchPaths, MakeThreadJobRunner(), message, inputFailed, stage)) return failed(message);
+  if (!packer.Prepare(scratchFiles, MakeThreadJobRunner(), message, inputFailed, stage)) return failed(message);
 
-  std::ofstream out(Utf8Path(output.path()), std::ios::binary | std::ios::trunc);
-  if (!out) return failed(output.path() + ": cannot be written");
+  PackOutputBuffer buffer(output);
+  std::ostream out(&buffer);
   const std::vector<std::uint32_t> blocks = packer.BlockSizes();
   // The integrity record is made from the stream as it is written and follows the blocks as a
   // resource of its own type, which the Windows program never looks at.
@@ -312,16 +366,27 @@ int RunPack(const PackOptions& options) {
   if (!rewriter.Write(record.data(), record.size()) || !rewriter.Finish(message)) {
     return failed(options.output + ": " + message);
   }
-  out.close();
+  out.flush();
   progress.Clear();
   if (!out) return failed(options.output + ": could not be written in full (is the disk full?)");
 
-  MakeExecutable(output.path());
-  std::string reason;
-  if (!ReplaceHostFile(output.path(), options.output, reason)) {
-    return failed(options.output + ": cannot be replaced (" + reason + ")");
+  PlaceOutcome placed = output.Place(replace, reason);
+  if (placed == PlaceOutcome::Exists && !replace) {
+    // A file took the output's name while the program was written.
+    if (!mayReplace()) return EXIT_UNUSABLE;
+    placed = output.Place(true, reason);
   }
-  output.Keep();
+  switch (placed) {
+    case PlaceOutcome::Placed:
+      break;
+    case PlaceOutcome::Exists:
+    case PlaceOutcome::Failed:
+      return failed(options.output + ": cannot be put in place (" + reason + ")");
+    case PlaceOutcome::NotRegular:
+      Complain(options.output + ": something other than a regular file took its name meanwhile and was left alone; "
+               "nothing was written");
+      return EXIT_UNUSABLE;
+  }
   if (!options.quiet) {
     std::cout << PrintableHost(options.output) << ": " << files.size() << (files.size() == 1 ? " file, " : " files, ")
               << packer.StreamSize() << " container bytes in " << blocks.size()

@@ -7,6 +7,7 @@ namespace kovessa::cli {
 
 struct PackOptions {
   std::string output;
+  std::string overwrite;  // "ask", "yes", "no", or empty for the default
   std::vector<std::string> files;
   std::string key;  // UTF-8, from -k
   bool keyGiven = false;
@@ -22,7 +23,7 @@ struct PackOptions {
 
 // Writes a new self-decrypting executable: a copy of the stub whose container blocks hold the
 // given files under the key. Everything is checked before anything is written; the output
-// appears whole or not at all.
+// appears whole or not at all, and replaces an existing file only when the user says so.
 int RunPack(const PackOptions& options);
 
 }  // namespace kovessa::cli

@@ -12,17 +12,29 @@ std::string HostPath(HostFileSystem& files, const char* path) {
   return PrintableCp932(path);
 }
 
+OverwritePolicy OverwritePolicyOf(const std::string& overwrite) {
+  if (overwrite == "yes") return OverwritePolicy::Yes;
+  if (overwrite == "no") return OverwritePolicy::No;
+  if (overwrite == "ask") return OverwritePolicy::Ask;
+  return StandardInputIsTerminal() ? OverwritePolicy::Ask : OverwritePolicy::No;
+}
+
+bool AskToOverwrite(const std::string& shown, ProgressBar& progress) {
+  progress.Clear();
+  std::cerr << shown << " exists. Overwrite it? [y/N] " << std::flush;
+  std::string line;
+  const bool yes = ReadAnswerLine(line) && (line == "y" || line == "Y" || line == "yes" || line == "Yes" || line == "YES");
+  if (!StandardInputIsTerminal()) std::cerr << (yes ? "yes" : "no") << "\n";
+  return yes;
+}
+
 int TerminalUser::ConfirmOverwrite(const char* path) {
   const std::string shown = HostPath(files_, path);
   int answer = 0;
   if (policy_ == OverwritePolicy::Yes) {
     answer = 1;
   } else if (policy_ == OverwritePolicy::Ask) {
-    progress_.Clear();
-    std::cerr << shown << " exists. Overwrite it? [y/N] " << std::flush;
-    std::string line;
-    answer = ReadAnswerLine(line) && (line == "y" || line == "Y" || line == "yes" || line == "Yes" || line == "YES");
-    if (!StandardInputIsTerminal()) std::cerr << (answer ? "yes" : "no") << "\n";
+    answer = AskToOverwrite(shown, progress_);
   }
   if (!answer) {
     kept.push_back(shown);

@@ -13,6 +13,14 @@ namespace kovessa::cli {
 
 enum class OverwritePolicy { Ask, Yes, No };
 
+// The policy of an --overwrite value: "ask", "yes", "no", or for none given, ask when standard
+// input is a terminal and no otherwise.
+OverwritePolicy OverwritePolicyOf(const std::string& overwrite);
+
+// Asks whether the existing `shown` may be replaced and reads the answer from standard input;
+// true for y or yes.
+bool AskToOverwrite(const std::string& shown, ProgressBar& progress);
+
 class TerminalUser : public ExtractionUser {
  public:
   TerminalUser(HostFileSystem& files, OverwritePolicy policy, bool quiet, ProgressBar& progress)

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "cipher/blowfish.h"
@@ -15,7 +13,6 @@
 #include "creator/ecb_encrypt.h"
 #include "creator/lzss_encoder.h"
 #include "creator/name_scramble.h"
-#include "text/host_path.h"
 
 namespace kovessa {
 
@@ -56,29 +53,55 @@ void KeyCipher(const PackSettings& settings, BlowfishContext& cipher, std::uint8
   std::memset(cipherKey, 0, sizeof cipherKey);
 }
 
-// Collects the LZSS stream into the scratch file and counts its bytes.
+// Collects an LZSS stream into the scratch file from `start` on, in writes of kChunk bytes, and
+// counts its bytes. Flush writes what is still held; a failed write fails every later one.
 class CountingFileSink : public ByteSink {
  public:
-  explicit CountingFileSink(std::ostream& out) : out_(out) {}
+  CountingFileSink(PackScratch& scratch, std::uint64_t start) : scratch_(scratch), start_(start) {
+    held_.reserve(kChunk);
+  }
   int Write(const std::uint8_t* source, std::size_t count) override {
-    out_.write(reinterpret_cast<const char*>(source), static_cast<std::streamsize>(count));
-    written += count;
-    return out_ ? 1 : 0;
+    while (count > 0 && ok_) {
+      const std::size_t n = std::min(count, kChunk - held_.size());
+      held_.insert(held_.end(), source, source + n);
+      source += n;
+      count -= n;
+      written += n;
+      if (held_.size() == kChunk) Flush();
+    }
+    return ok_ ? 1 : 0;
+  }
+  bool Flush() {
+    if (ok_ && !held_.empty()) ok_ = scratch_.WriteAt(start_ + flushed_, held_.data(), held_.size());
+    flushed_ += held_.size();
+    held_.clear();
+    return ok_;
   }
   std::uint64_t written = 0;
 
  private:
-  std::ostream& out_;
+  PackScratch& scratch_;
+  std::uint64_t start_;
+  std::uint64_t flushed_ = 0;
+  std::vector<std::uint8_t> held_;
+  bool ok_ = true;
+};
+
+// Reads an input front to back from a given offset.
+struct InputCursor {
+  PackInput& input;
+  std::uint64_t at = 0;
+  bool failed = false;
+  // Up to `count` bytes, fewer only at the end of the file or on a read error (`failed`).
+  std::size_t Read(std::uint8_t* out, std::size_t count) {
+    std::size_t got = 0;
+    failed = !ReadFullyAt(input, at, out, count, got);
+    at += got;
+    return got;
+  }
 };
 
 }  // namespace
-
-ContainerPacker::~ContainerPacker() {
-  for (const std::string& path : scratchPaths_) {
-    std::error_code ignored;
-    std::filesystem::remove(Utf8Path(path), ignored);
-  }
-}
 
 bool ContainerPacker::Check(const PackSettings& settings, const std::vector<PackFile>& files, std::string& message) {
   prepared_ = false;
@@ -122,6 +145,10 @@ bool ContainerPacker::Check(const PackSettings& settings, const std::vector<Pack
       message = "a stored name has 1 to 255 bytes";
       return false;
     }
+    if (!file.input) {
+      message = file.path + ": not opened";
+      return false;
+    }
     headerSize += 2 + file.storedName.size() + 4;
   }
   if (headerSize > BLOCK_SPAN) {
@@ -134,12 +161,12 @@ bool ContainerPacker::Check(const PackSettings& settings, const std::vector<Pack
   return true;
 }
 
-bool ContainerPacker::Prepare(const std::string& scratchPath, std::string& message, bool& inputFailed,
+bool ContainerPacker::Prepare(PackScratch& scratch, std::string& message, bool& inputFailed,
                               const PackProgress& progress) {
   const JobRunner inTurn = [](std::size_t count, const std::function<void(std::size_t)>& job) {
     for (std::size_t i = 0; i < count; ++i) job(i);
   };
-  return Prepare(std::vector<std::string>{scratchPath}, inTurn, message, inputFailed, progress);
+  return Prepare(std::vector<PackScratch*>{&scratch}, inTurn, message, inputFailed, progress);
 }
 
 namespace {
@@ -192,7 +219,7 @@ std::vector<Unit> UnitsOf(const std::vector<std::uint64_t>& sizes) {
 
 }  // namespace
 
-bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, const JobRunner& runner,
+bool ContainerPacker::Prepare(const std::vector<PackScratch*>& scratchFiles, const JobRunner& runner,
                               std::string& message, bool& inputFailed, const PackProgress& progress) {
   inputFailed = false;
   storedSizes_.clear();
@@ -200,9 +227,8 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
   std::uint64_t total = 0;
   std::vector<std::uint64_t> sizes;
   for (const PackFile& file : files_) {
-    std::error_code error;
-    const std::uint64_t size = std::filesystem::file_size(Utf8Path(file.path), error);
-    if (error) {
+    std::uint64_t size = 0;
+    if (!file.input->Size(size)) {
       message = file.path + ": cannot be read";
       inputFailed = true;
       return false;
@@ -219,67 +245,52 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
   if (!settings_.compress) {
     for (std::uint64_t size : sizes) storedSizes_.push_back(static_cast<std::uint32_t>(size));
   } else {
-    if (scratchPaths.empty()) {
+    if (scratchFiles.empty()) {
       message = "no scratch file for the compressed streams";
       return false;
     }
-    scratchPaths_ = scratchPaths;
+    scratch_ = scratchFiles;
     const std::vector<Unit> units = UnitsOf(sizes);
-    // The scratch files are made (or emptied) here, before any job runs; a job only opens its
-    // own and never creates one, so that a file removed while the jobs start (by the clean-up
-    // after a signal) stays removed.
-    for (const std::string& path : scratchPaths) {
-      if (!std::ofstream(Utf8Path(path), std::ios::binary | std::ios::trunc)) {
-        message = "the compressed data cannot be written to its scratch file beside the output (is the disk full?)";
-        return false;
-      }
-    }
     std::vector<Encoded> encoded(units.size());
     std::atomic<std::size_t> nextUnit{0};
     std::atomic<std::uint64_t> done{0};
     std::atomic<bool> stop{false};
     // Each job touches only the entries of the units it took.
     const auto job = [&](std::size_t scratchIndex) {
-      std::fstream scratch(Utf8Path(scratchPaths[scratchIndex]), std::ios::binary | std::ios::in | std::ios::out);
+      PackScratch& scratch = *scratchFiles[scratchIndex];
       std::vector<std::uint8_t> chunk(kChunk);
       std::vector<std::uint8_t> window;  // a piece's window before it, then its last window
-      std::vector<std::size_t> taken;
       std::uint64_t offset = 0;
       bool failed = false;
       for (std::size_t u = nextUnit++; u < units.size() && !stop && !failed; u = nextUnit++) {
-        taken.push_back(u);
         const Unit& unit = units[u];
         Encoded& result = encoded[u];
         result.scratch = scratchIndex;
         result.offset = offset;
         failed = true;
         result.outcome = Encoded::Outcome::ScratchFailed;
-        if (!scratch) break;
-        std::ifstream in(Utf8Path(files_[unit.file].path), std::ios::binary);
-        if (!in) {
-          result.outcome = Encoded::Outcome::Unreadable;
-          break;
-        }
+        InputCursor in{*files_[unit.file].input};
         const std::size_t history = static_cast<std::size_t>(std::min<std::uint64_t>(unit.from, kHistory));
         window.resize(history);
         if (history != 0) {
-          in.seekg(static_cast<std::streamoff>(unit.from - history));
-          in.read(reinterpret_cast<char*>(window.data()), static_cast<std::streamsize>(history));
-          if (static_cast<std::size_t>(in.gcount()) != history) {
-            result.outcome = in.bad() ? Encoded::Outcome::Unreadable : Encoded::Outcome::Changed;
+          in.at = unit.from - history;
+          if (in.Read(window.data(), history) != history) {
+            result.outcome = in.failed ? Encoded::Outcome::Unreadable : Encoded::Outcome::Changed;
             break;
           }
           result.historyDigest = Digest(window.data(), history);
         }
-        CountingFileSink sink(scratch);
+        in.at = unit.from;
+        CountingFileSink sink(scratch, offset);
         LzssEncoder encoder = unit.whole ? LzssEncoder(sink) : LzssEncoder(sink, unit.from, window.data(), history);
         window.clear();
         bool written = true;
+        bool atEnd = false;
         std::uint64_t rest = unit.to - unit.from;  // to read, unless the unit reads to the end
-        while (in && written && !stop && (unit.last || rest > 0)) {
+        while (!atEnd && written && !stop && (unit.last || rest > 0)) {
           const std::size_t wanted = unit.last ? chunk.size() : static_cast<std::size_t>(std::min<std::uint64_t>(rest, chunk.size()));
-          in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(wanted));
-          const auto got = static_cast<std::size_t>(in.gcount());
+          const std::size_t got = in.Read(chunk.data(), wanted);
+          atEnd = got < wanted;
           if (got == 0) break;
           rest -= std::min<std::uint64_t>(rest, got);
           written = encoder.Add(chunk.data(), got) != 0;
@@ -290,7 +301,7 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
           if (progress) progress(done += got, total);
         }
         if (!written) break;
-        if (in.bad()) {
+        if (in.failed) {
           result.outcome = Encoded::Outcome::Unreadable;
           break;
         }
@@ -303,7 +314,8 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
           result.outcome = Encoded::Outcome::Changed;  // it became shorter
           break;
         }
-        if (!(unit.whole ? encoder.Finish() : encoder.FinishPiece(result.bits))) break;
+        // Each stream is whole in its scratch file before it counts as done.
+        if (!(unit.whole ? encoder.Finish() : encoder.FinishPiece(result.bits)) || !sink.Flush()) break;
         if (sink.written > kMaxStoredSize) {
           result.outcome = Encoded::Outcome::TooLarge;
           break;
@@ -314,17 +326,9 @@ bool ContainerPacker::Prepare(const std::vector<std::string>& scratchPaths, cons
         offset += sink.written;
         failed = false;
       }
-      scratch.close();
-      if (!scratch) {
-        // What went into this scratch file may not all be there.
-        for (std::size_t u : taken) {
-          if (encoded[u].outcome == Encoded::Outcome::Done) encoded[u].outcome = Encoded::Outcome::ScratchFailed;
-        }
-        failed = true;
-      }
       if (failed) stop = true;
     };
-    runner(scratchPaths.size(), job);
+    runner(scratchFiles.size(), job);
 
     // The first unit in order that did not come out, as the one-thread pass would report it.
     for (std::size_t u = 0; u < units.size(); ++u) {
@@ -441,7 +445,7 @@ namespace {
 class JoinedPieces : public ByteSource {
  public:
   using Pieces = std::vector<ContainerPacker::Piece>;
-  JoinedPieces(std::vector<std::ifstream>& scratch, const Pieces& pieces)
+  JoinedPieces(const std::vector<PackScratch*>& scratch, const Pieces& pieces)
       : scratch_(scratch), pieces_(pieces), joiner_(joinedSink_), raw_(kChunk) {}
 
   std::size_t Read(std::uint8_t* destination, std::size_t count) override {
@@ -470,11 +474,9 @@ class JoinedPieces : public ByteSource {
       return;
     }
     const ContainerPacker::Piece& piece = pieces_[next_];
-    std::ifstream& in = scratch_[piece.scratch];
-    if (readOfPiece_ == 0) in.seekg(static_cast<std::streamoff>(piece.offset));
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(raw_.size(), piece.size - readOfPiece_));
-    in.read(reinterpret_cast<char*>(raw_.data()), static_cast<std::streamsize>(n));
-    if (static_cast<std::size_t>(in.gcount()) != n) {
+    std::size_t got = 0;
+    if (!ReadFullyAt(*scratch_[piece.scratch], piece.offset + readOfPiece_, raw_.data(), n, got) || got != n) {
       ended_ = true;
       return;
     }
@@ -488,7 +490,7 @@ class JoinedPieces : public ByteSource {
     }
   }
 
-  std::vector<std::ifstream>& scratch_;
+  const std::vector<PackScratch*>& scratch_;
   const Pieces& pieces_;
   Collect joinedSink_;
   LzssPieceJoiner joiner_;
@@ -520,43 +522,34 @@ bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& in
 
   const std::uint64_t total = StreamSize();
   std::uint64_t done = header_.size();
-  std::vector<std::ifstream> scratch(settings_.compress ? scratchPaths_.size() : 0);
-  for (std::size_t k = 0; k < scratch.size(); ++k) {
-    scratch[k].open(Utf8Path(scratchPaths_[k]), std::ios::binary);
-    if (!scratch[k]) {
-      message = scratchPaths_[k] + ": cannot be read back";
-      return false;
-    }
-  }
   std::vector<std::uint8_t> chunk(kChunk);
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    std::ifstream file;
-    std::ifstream* in = nullptr;
     std::optional<JoinedPieces> joined;
+    // A stream in one piece is read from its scratch file, a stored file from the input itself.
+    PackScratch* single = nullptr;
+    PackInput& input = *files_[i].input;
+    std::uint64_t at = 0;
     if (settings_.compress && places_[i].joined) {
-      joined.emplace(scratch, places_[i].pieces);
+      joined.emplace(scratch_, places_[i].pieces);
     } else if (settings_.compress) {
-      in = &scratch[places_[i].pieces[0].scratch];
-      in->seekg(static_cast<std::streamoff>(places_[i].pieces[0].offset));
-    } else {
-      file.open(Utf8Path(files_[i].path), std::ios::binary);
-      in = &file;
-      if (!file) {
-        message = files_[i].path + ": cannot be read";
-        inputFailed = true;
-        return false;
-      }
+      single = scratch_[places_[i].pieces[0].scratch];
+      at = places_[i].pieces[0].offset;
     }
+    bool readFailed = false;
     const auto read = [&](std::uint8_t* destination, std::size_t count) -> std::size_t {
       if (joined) return joined->Read(destination, count);
-      in->read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(count));
-      return static_cast<std::size_t>(in->gcount());
+      std::size_t got = 0;
+      readFailed = single != nullptr ? !ReadFullyAt(*single, at, destination, count, got)
+                                     : !ReadFullyAt(input, at, destination, count, got);
+      at += got;
+      return got;
     };
     std::uint64_t rest = storedSizes_[i];
     while (rest > 0) {
       const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(rest, chunk.size()));
       if (read(chunk.data(), piece) != piece) {
         message = settings_.compress ? "the compressed data cannot be read back from its scratch file"
+                  : readFailed       ? files_[i].path + ": cannot be read"
                                      : files_[i].path + ": changed while it was packed (it became shorter)";
         inputFailed = !settings_.compress;
         return false;
@@ -570,7 +563,8 @@ bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& in
       done += rounded;
       if (progress) progress(done, total);
     }
-    if (!settings_.compress && in->peek() != std::char_traits<char>::eof()) {
+    std::uint8_t beyond = 0;
+    if (!settings_.compress && read(&beyond, 1) != 0) {
       message = files_[i].path + ": changed while it was packed (it became longer)";
       inputFailed = true;
       return false;

@@ -12,16 +12,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "container/byte_stream.h"
+#include "platform/pack_files.h"
 
 namespace kovessa {
 
 struct PackFile {
   std::string storedName;  // code page 932, at most 255 bytes
-  std::string path;        // where the bytes are read from
+  std::string path;        // the input as the user named it, for messages
+  std::shared_ptr<PackInput> input;  // where the bytes are read from
 };
 
 struct PackSettings {
@@ -44,7 +47,6 @@ using JobRunner = std::function<void(std::size_t count, const std::function<void
 class ContainerPacker {
  public:
   ContainerPacker() = default;
-  ~ContainerPacker();
   ContainerPacker(const ContainerPacker&) = delete;
   ContainerPacker& operator=(const ContainerPacker&) = delete;
 
@@ -52,17 +54,16 @@ class ContainerPacker {
   // reading any file. False with `message` when something is refused.
   bool Check(const PackSettings& settings, const std::vector<PackFile>& files, std::string& message);
 
-  // The first pass (after a successful Check). `scratchPath` is written for a compressed
-  // container and removed by the destructor. False with `message` when a file cannot be read,
-  // the scratch file cannot be written, or a file is too large for the format; `inputFailed`
-  // then tells whether an input (rather than the scratch file) was at fault.
-  bool Prepare(const std::string& scratchPath, std::string& message, bool& inputFailed,
-               const PackProgress& progress = {});
+  // The first pass (after a successful Check). `scratch` is written for a compressed container
+  // and read back by WriteStream: it must live until then. False with `message` when a file
+  // cannot be read, the scratch file cannot be written, or a file is too large for the format;
+  // `inputFailed` then tells whether an input (rather than the scratch file) was at fault.
+  bool Prepare(PackScratch& scratch, std::string& message, bool& inputFailed, const PackProgress& progress = {});
   // The same with the files compressed by `runner`'s jobs, one job per scratch file: each job
-  // takes the next file or piece not yet taken and appends its stream to its own scratch file.
-  // The container is the same whatever the number of scratch files and the order the jobs run
-  // in. The scratch files are made (or emptied) before the jobs start.
-  bool Prepare(const std::vector<std::string>& scratchPaths, const JobRunner& runner, std::string& message,
+  // takes the next file or piece not yet taken and writes its stream behind the last in its own
+  // scratch file. The container is the same whatever the number of scratch files and the order
+  // the jobs run in.
+  bool Prepare(const std::vector<PackScratch*>& scratch, const JobRunner& runner, std::string& message,
                bool& inputFailed, const PackProgress& progress = {});
 
   std::size_t HeaderSize() const { return header_.size(); }
@@ -95,7 +96,7 @@ class ContainerPacker {
     std::vector<Piece> pieces;
     bool joined = false;
   };
-  std::vector<std::string> scratchPaths_;
+  std::vector<PackScratch*> scratch_;
   std::vector<StreamPlace> places_;
   bool prepared_ = false;
 };

@@ -3,11 +3,14 @@
 // written whole or not at all.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -368,14 +371,18 @@ TEST_F(PackTest, UnusableStubsAreRefusedAndAnOldOutputStaysAsItWas) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.stub << ": " << run.err;
     EXPECT_EQ(ReadAll(Path("out.exe")), Text("the old output")) << c.stub;
   }
-  // An output folder that is not there: a write failure.
+  // An output folder that is not there: a write failure, with the system's reason.
   const ToolRun nowhere = Kovessa("pack --stub " + Quoted(stub_) + " -k 'correct horse' -o " +
                                   Quoted(Path("missing") / "out.exe") + inputs);
   EXPECT_EQ(nowhere.status, 3) << nowhere.err;
+  EXPECT_NE(nowhere.err.find("cannot be created in " + Path("missing").string() + ": No such file or directory"),
+            std::string::npos)
+      << nowhere.err;
   // stdin, stdout, stderr, stub.exe, out.exe, text.exe, bare.exe, in
   ExpectNoLeftovers(root_, 8);
   // A good run replaces the old output whole.
-  const ToolRun good = Kovessa("pack --stub " + Quoted(stub_) + " -k 'correct horse' -o " + Quoted(Path("out.exe")) + inputs);
+  const ToolRun good = Kovessa("pack --stub " + Quoted(stub_) + " -k 'correct horse' --overwrite yes -o " +
+                               Quoted(Path("out.exe")) + inputs);
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(ReadAll(Path("out.exe"))[0], 'M');
   ExpectNoLeftovers(root_, 8);
@@ -397,17 +404,19 @@ TEST_F(PackTest, TheOutputIsNeverAnInputOrTheStubAndNoFileIsGivenTwice) {
   const Case cases[] = {
       {"output is the input", "--stub " + Quoted(stub_) + key + "-o " + Quoted(input) + a, "same file as the input"},
       {"output links to the input", "--stub " + Quoted(stub_) + key + "-o " + Quoted(Path("link.txt")) + a,
-       "same file as the input"},
+       "a symbolic link"},
       {"output is a hard link of the input", "--stub " + Quoted(stub_) + key + "-o " + Quoted(Path("hard.txt")) + a,
        "same file as the input"},
       {"output is the stub", "--stub " + Quoted(Path("stub-copy.exe")) + key + "-o " + Quoted(Path("stub-copy.exe")) + a,
        "same file as the stub"},
       {"output links to the stub",
        "--stub " + Quoted(Path("stub-copy.exe")) + key + "-o " + Quoted(Path("stub-link.exe")) + a,
-       "same file as the stub"},
+       "a symbolic link"},
       {"a file twice", "--stub " + Quoted(stub_) + key + "-o " + Quoted(Path("out.exe")) + a + a, "given twice"},
-      {"a file and its link", "--stub " + Quoted(stub_) + key + "-o " + Quoted(Path("out.exe")) + a + " " +
-                                  Quoted(Path("link.txt")), "given twice"},
+      {"a file and its hard link", "--stub " + Quoted(stub_) + key + "-o " + Quoted(Path("out.exe")) + a + " " +
+                                  Quoted(Path("hard.txt")), "given twice"},
+      {"a symbolic link as an input", "--stub " + Quoted(stub_) + key + "-o " + Quoted(Path("out.exe")) + " " +
+                                  Quoted(Path("link.txt")), "a symbolic link; links are not followed"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Kovessa("pack " + c.arguments);
@@ -420,23 +429,215 @@ TEST_F(PackTest, TheOutputIsNeverAnInputOrTheStubAndNoFileIsGivenTwice) {
   EXPECT_FALSE(fs::exists(Path("out.exe")));
 }
 
-TEST_F(PackTest, ASignalLeavesNoScratchOrPartialOutputBehind) {
-  // Compressing 48 MiB takes long enough for the signal to come while the scratch files are in
-  // use; they hold the files' data and the unfinished program.
+// A run ended by a signal, the uncatchable SIGKILL too, leaves the folder as it found it: the
+// old output as it was, and no scratch data (which is plain LZSS of the input) nor any part of
+// the new program under any name.
+TEST_F(PackTest, AKilledPackLeavesTheFolderAsItWas) {
   Inputs({{"big.bin", Noise(48 << 20, 9)}});
   fs::create_directories(Path("out"));
-  const auto compressing = [&] {
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGKILL, 128 + SIGKILL}, {SIGTERM, 128 + SIGTERM}, {SIGINT, 128 + SIGINT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    WriteAll(Path("out/c.exe"), Text("the old output"));
+    const pid_t child = testing::StartKovessa({"pack", "-q", "-j", "2", "-k", "correct horse", "--stub", stub_,
+                                               "--overwrite", "yes", "-o", Path("out/c.exe"), Path("in/big.bin")},
+                                              Path("tool-output"));
+    ASSERT_GT(child, 0);
+    // Mid-run: the new program and a scratch file are open in the folder.
+    bool compressing = false;
+    for (int i = 0; i < 20000 && !compressing; ++i) {
+      compressing = testing::OpenFilesUnder(child, Path("out").string() + "/") >= 2;
+      if (!compressing) ::usleep(500);
+    }
+    EXPECT_TRUE(compressing);
+    ::kill(child, c.signal);
+    EXPECT_EQ(testing::WaitForKovessa(child, 60), c.status);
+    EXPECT_EQ(ReadAll(Path("out/c.exe")), Text("the old output"));
+    ExpectNoLeftovers(Path("out"), 1);
+  }
+}
+
+// The output is absent or a regular file: pack never writes into a FIFO or a device, nor through
+// a link, nor replaces one of them; each is left as it was.
+TEST_F(PackTest, AnOutputThatIsNoRegularFileIsRefusedAndLeftAlone) {
+  const std::string inputs = Inputs({{"a.txt", Text("alpha")}});
+  WriteAll(Path("target.txt"), Text("the link's target"));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  fs::create_symlink(Path("target.txt"), Path("link.exe"));
+  fs::create_symlink(Path("nowhere.txt"), Path("dangling.exe"));
+  fs::create_directories(Path("folder.exe"));
+  // A private device of its own (the null device's numbers), as root only.
+  const bool device = ::mknod(Path("device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  struct Case {
+    const char* name;
+    const char* says;
+    bool (*stillThere)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"fifo", "not a regular file", [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+      {"device", "not a regular file", [](const fs::path& p) { return fs::is_character_file(fs::symlink_status(p)); }},
+      {"link.exe", "a symbolic link", [](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)); }},
+      {"dangling.exe", "a symbolic link", [](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)); }},
+      {"folder.exe", "a folder", [](const fs::path& p) { return fs::is_empty(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "device" && !device) {
+      std::printf("not root: the case of a device is left out\n");
+      continue;
+    }
+    for (const char* overwrite : {"yes", "no"}) {
+      const ToolRun run = testing::RunKovessa(root_, "pack --stub " + Quoted(stub_) + " -k 'correct horse' --overwrite " +
+                                                         overwrite + " -o " + Quoted(Path(c.name)) + inputs,
+                                              "", 60);
+      EXPECT_EQ(run.status, 2) << overwrite << ": " << run.err;
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << overwrite << ": " << run.err;
+      EXPECT_TRUE(c.stillThere(Path(c.name))) << overwrite;
+    }
+  }
+  EXPECT_EQ(ReadAll(Path("target.txt")), Text("the link's target"));
+  EXPECT_FALSE(fs::exists(Path("nowhere.txt")));
+  // stdin, stdout, stderr, stub.exe, in, target.txt, the five (or four) above
+  ExpectNoLeftovers(root_, device ? 11 : 10);
+}
+
+// An existing output is replaced only when the user says so: --overwrite yes, or y to the
+// question; with no terminal and no --overwrite it is kept, and the run says so and fails.
+TEST_F(PackTest, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo) {
+  const std::string inputs = Inputs({{"a.txt", Text("alpha")}});
+  const struct {
+    const char* what;
+    std::string options;
+    std::string answers;
+    int status;
+    bool replaced;
+    const char* says;
+  } cases[] = {
+      {"no terminal, no option", "", "", 2, false, "exists; nothing was written (--overwrite yes replaces it)"},
+      {"no", " --overwrite no", "y\n", 2, false, "exists; nothing was written"},
+      {"yes", " --overwrite yes", "", 0, true, ""},
+      {"ask, answered y", " --overwrite ask", "y\n", 0, true, "exists. Overwrite it? [y/N] yes"},
+      {"ask, answered yes", " --overwrite ask", "yes\n", 0, true, "Overwrite it? [y/N] yes"},
+      {"ask, answered n", " --overwrite ask", "n\n", 2, false, "kept the existing"},
+      {"ask, no answer", " --overwrite ask", "", 2, false, "kept the existing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(Path("out.exe"), Text("the old output"));
+    const ToolRun run = Kovessa("pack -q --stub " + Quoted(stub_) + " -k 'correct horse' -o " + Quoted(Path("out.exe")) +
+                                    c.options + inputs,
+                                c.answers);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(Path("out.exe")) != Text("the old output"), c.replaced);
+    // stdin, stdout, stderr, stub.exe, out.exe, in
+    ExpectNoLeftovers(root_, 6);
+  }
+}
+
+// Every input is opened once, before packing begins: an input whose name is given to a FIFO
+// mid-run changes nothing (the run neither waits on the FIFO nor reads it), and inputs that
+// are no regular file are refused at once.
+TEST_F(PackTest, InputsAreReadFromWhatWasOpenedAtTheStart) {
+  const Bytes big = Noise(24 << 20, 21);
+  Inputs({{"big.bin", big}});
+  for (const char* compress : {"--compress", "--no-compress"}) {
+    SCOPED_TRACE(compress);
+    const fs::path output = Path(std::string("out") + compress + ".exe");
+    const pid_t child = testing::StartKovessa({"pack", "-q", "-j", "1", compress, "-k", "correct horse", "--stub",
+                                               stub_, "-o", output, Path("in/big.bin")},
+                                              Path("tool-output"));
+    ASSERT_GT(child, 0);
+    bool opened = false;
+    for (int i = 0; i < 20000 && !opened; ++i) {
+      opened = testing::OpenFilesUnder(child, Path("in/big.bin").string()) >= 1;
+      if (!opened) ::usleep(500);
+    }
+    EXPECT_TRUE(opened);
+    fs::rename(Path("in/big.bin"), Path("in/moved.bin"));
+    ASSERT_EQ(::mkfifo(Path("in/big.bin").c_str(), 0600), 0);
+    EXPECT_EQ(testing::WaitForKovessa(child, 120), 0) << ReadAll(Path("tool-output")).size();
+    fs::remove(Path("in/big.bin"));
+    fs::rename(Path("in/moved.bin"), Path("in/big.bin"));
+    const fs::path target = Path(std::string("x") + compress);
+    ASSERT_EQ(Kovessa("extract -q " + Quoted(output) + " -o " + Quoted(target) + " -k 'correct horse'").status, 0);
+    EXPECT_TRUE(ReadAll(target / "big.bin") == big);
+  }
+  ASSERT_EQ(::mkfifo(Path("in/fifo").c_str(), 0600), 0);
+  const ToolRun fifo = testing::RunKovessa(root_, "pack --stub " + Quoted(stub_) + " -k 'correct horse' -o " +
+                                                      Quoted(Path("f.exe")) + " " + Quoted(Path("in/fifo")),
+                                           "", 60);
+  EXPECT_EQ(fifo.status, 2) << fifo.err;
+  EXPECT_NE(fifo.err.find("not a regular file (a FIFO, device or socket is not packed)"), std::string::npos) << fifo.err;
+  EXPECT_FALSE(fs::exists(Path("f.exe")));
+}
+
+// Where the file system has no nameless files (O_TMPFILE taken away by a preloaded library), the
+// program is written under a unique temporary name beside the output and the scratch files are
+// removed as soon as they are made: a finished run leaves only the output, a replaced output is
+// replaced whole, a refused one stays, and SIGTERM mid-run removes the temporary.
+TEST_F(PackTest, WithoutNamelessFilesNoTemporaryNameOutlivesTheRun) {
+  const std::string shim = std::string("LD_PRELOAD=") + KOVESSA_NO_TMPFILE_SHIM;
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string asan = std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") +
+                           "verify_asan_link_order=0";
+  const std::string preload = "export " + Quoted(shim) + " " + Quoted(asan) + "; ";
+  const Bytes data = Prose(3 * BLOCK_SPAN, 31);
+  const std::string inputs = Inputs({{"a.txt", data}});
+  fs::create_directories(Path("out"));
+  const std::string pack = "pack -q --stub " + Quoted(stub_) + " -k 'correct horse' -o " + Quoted(Path("out/c.exe"));
+  const struct {
+    const char* what;
+    bool existing;
+    std::string options;
+    int status;
+    bool replaced;
+  } cases[] = {
+      {"a new output", false, "", 0, true},
+      {"--overwrite yes", true, " --overwrite yes", 0, true},
+      {"--overwrite no", true, " --overwrite no", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Path("out/c.exe"));
+    if (c.existing) WriteAll(Path("out/c.exe"), Text("the old output"));
+    const ToolRun run = testing::RunKovessa(root_, pack + c.options + inputs, "", 60, preload);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    ExpectNoLeftovers(Path("out"), 1);
+    if (!c.replaced) {
+      EXPECT_EQ(ReadAll(Path("out/c.exe")), Text("the old output"));
+      continue;
+    }
+    fs::remove_all(Path("x"));
+    ASSERT_EQ(Kovessa("extract -q " + Quoted(Path("out/c.exe")) + " -o " + Quoted(Path("x")) + " -k 'correct horse'").status, 0);
+    EXPECT_TRUE(ReadAll(Path("x/a.txt")) == data);
+  }
+
+  Inputs({{"big.bin", Noise(48 << 20, 32)}}, "large");
+  WriteAll(Path("out/c.exe"), Text("the old output"));
+  const pid_t child = testing::StartKovessa({"pack", "-q", "-j", "2", "-k", "correct horse", "--stub", stub_,
+                                             "--overwrite", "yes", "-o", Path("out/c.exe"), Path("large/big.bin")},
+                                            Path("tool-output"), {shim, asan});
+  ASSERT_GT(child, 0);
+  // The temporary name shows that the road without nameless files is taken.
+  const auto temporaryThere = [&] {
     for (const auto& entry : fs::directory_iterator(Path("out")))
-      if (entry.path().string().find(".lzss") != std::string::npos) return true;
+      if (entry.path().filename().string().find(".part.") != std::string::npos) return true;
     return false;
   };
   bool seen = false;
-  const int status = testing::SignalKovessaWhen({"pack", "-q", "-k", "correct horse", "--stub", stub_, "-o",
-                                                 Path("out/c.exe"), Path("in/big.bin")},
-                                                "/dev/null", compressing, SIGINT, seen);
+  for (int i = 0; i < 20000 && !seen; ++i) {
+    seen = temporaryThere();
+    if (!seen) ::usleep(500);
+  }
   EXPECT_TRUE(seen);
-  EXPECT_EQ(status, 128 + SIGINT);
-  ExpectNoLeftovers(Path("out"), 0);
+  ::kill(child, SIGTERM);
+  EXPECT_EQ(testing::WaitForKovessa(child, 60), 128 + SIGTERM);
+  EXPECT_EQ(ReadAll(Path("out/c.exe")), Text("the old output"));
+  ExpectNoLeftovers(Path("out"), 1);
 }
 
 TEST_F(PackTest, PackedOutputCanBePackedAgainWithoutGrowing) {

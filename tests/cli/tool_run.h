@@ -83,4 +83,51 @@ int SignalKovessaWhen(const std::vector<std::string>& arguments, const std::file
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Starts the tool with `arguments` (no shell) and the `environment` settings ("NAME=value")
+// added to the test's, standard input from /dev/null and both outputs into `out`. Returns its
+// process id, or -1.
+inline pid_t StartKovessa(const std::vector<std::string>& arguments, const std::filesystem::path& out,
+                          std::vector<std::string> environment = {}) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  for (std::string& setting : environment) ::putenv(setting.data());
+  std::freopen("/dev/null", "r", stdin);
+  std::freopen(out.c_str(), "w", stdout);
+  ::dup2(::fileno(stdout), 2);
+  std::vector<char*> argv{const_cast<char*>(KOVESSA_TOOL)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  ::execv(KOVESSA_TOOL, argv.data());
+  ::_exit(127);
+}
+
+// Waits for `child` to end, for at most `seconds` (then it is killed, and -1 returned, so that a
+// tool that hangs fails the test instead of stopping it). Gives the exit status, or 128 + the
+// signal that ended it.
+inline int WaitForKovessa(pid_t child, int seconds) {
+  int status = 0;
+  for (int waited = 0; waited < seconds * 100; ++waited) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done < 0) return -1;
+    ::usleep(10000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return -1;
+}
+
+// The files process `child` holds open whose paths (as /proc shows them) begin with `prefix`.
+inline std::size_t OpenFilesUnder(pid_t child, const std::string& prefix) {
+  std::size_t count = 0;
+  std::error_code error;
+  const std::filesystem::path fds = "/proc/" + std::to_string(child) + "/fd";
+  for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(it->path(), error);
+    if (!error && target.string().rfind(prefix, 0) == 0) ++count;
+    error.clear();
+  }
+  return count;
+}
+
 }  // namespace kovessa::testing

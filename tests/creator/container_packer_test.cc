@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pack_files.h"
 #include "tests/unique_temp_folder.h"
 
 namespace kovessa {
@@ -42,7 +43,12 @@ TEST(ContainerPackerTest, AFileChangedBetweenItsPiecesIsRefused) {
     settings.key = "correct horse";
     ContainerPacker packer;
     std::string message;
-    ASSERT_TRUE(packer.Check(settings, {{"big.bin", input.string()}}, message)) << message;
+    InputProblem problem = InputProblem::None;
+    std::shared_ptr<PackInput> opened = OpenPackInput(input.string(), problem, message);
+    ASSERT_TRUE(opened) << message;
+    std::unique_ptr<PackScratch> scratch = CreatePackScratch(folder.path().string(), message);
+    ASSERT_TRUE(scratch) << message;
+    ASSERT_TRUE(packer.Check(settings, {{"big.bin", input.string(), opened}}, message)) << message;
     bool rewritten = false;
     // Called as the bytes are read; once the first piece is read, the file is written anew.
     const PackProgress progress = [&](std::uint64_t done, std::uint64_t) {
@@ -52,7 +58,7 @@ TEST(ContainerPackerTest, AFileChangedBetweenItsPiecesIsRefused) {
       }
     };
     bool inputFailed = false;
-    EXPECT_FALSE(packer.Prepare((folder.path() / "scratch").string(), message, inputFailed, progress)) << c.what;
+    EXPECT_FALSE(packer.Prepare(*scratch, message, inputFailed, progress)) << c.what;
     EXPECT_TRUE(rewritten) << c.what;
     EXPECT_TRUE(inputFailed) << c.what;
     EXPECT_EQ(message, input.string() + ": changed while it was packed") << c.what;

@@ -119,6 +119,24 @@ grep -q '^[A-Z]:\\[^\\].*\\Welcome\.txt$' shown.out || fail "an extracted path i
 if win pack -q -k "$key" -o "out-ñ-📦/packed-📦.exe" "${files[@]}" >/dev/null 2>&1; then
   "$linux" test -q -k "$key" "out-ñ-📦/packed-📦.exe" || fail "the container packed under Wine does not test good"
   same_but_record "out-ñ-📦/packed-📦.exe" "compressed-é.exe" || fail "pack under Wine wrote other bytes than on Linux"
+  cp "out-ñ-📦/packed-📦.exe" "packed-before.exe"
+  # An existing output is kept unless --overwrite yes, which replaces it whole; a folder is
+  # never an output; nothing of a run is left beside the output.
+  status=0
+  win pack -q -k "$key" -o "out-ñ-📦/packed-📦.exe" "in-café/noise.bin" >/dev/null 2>&1 || status=$?
+  [ "$status" = 2 ] || fail "pack onto an existing output: exit status $status under Wine, not 2"
+  cmp -s "out-ñ-📦/packed-📦.exe" "packed-before.exe" || fail "pack under Wine changed an output it refused"
+  win pack -q -k "$key" --overwrite yes -o "out-ñ-📦/packed-📦.exe" "in-café/noise.bin" >/dev/null 2>&1 ||
+    fail "pack --overwrite yes under Wine failed"
+  "$linux" info "out-ñ-📦/packed-📦.exe" | grep -q "noise.bin" || fail "pack --overwrite yes under Wine did not replace the output"
+  status=0
+  win pack -q -k "$key" --overwrite yes -o "out-ñ-📦/1" "in-café/noise.bin" >/dev/null 2>&1 || status=$?
+  [ "$status" = 2 ] || fail "pack onto a folder: exit status $status under Wine, not 2"
+  status=0
+  win pack -q -k "$key" -o "no-such-folder/x.exe" "in-café/noise.bin" >/dev/null 2>&1 || status=$?
+  [ "$status" = 3 ] || fail "pack into a missing folder: exit status $status under Wine, not 3"
+  leftovers=$(find "out-ñ-📦" -maxdepth 1 \( -name '*.part.*' -o -name '~kvs*' \) | head -3)
+  [ -z "$leftovers" ] || fail "pack under Wine left files behind: $leftovers"
 elif [ -f "$build/windows/Kovessa.exe" ]; then
   fail "pack under Wine failed"
 fi
