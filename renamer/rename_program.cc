@@ -20,7 +20,9 @@ int HoldsRenameList(FileSystem& fileSystem, const char* directory) {
 }
 
 // The file lies under its short name; it gets its long name unless that path is the same or
-// the long name is taken. The list records where the file now lies.
+// the long name is taken. The file is renamed within its directory, never copied: a copy would
+// leave the whole plaintext behind under the short name, where the wipe at exit never looks.
+// The list records where the file now lies.
 void RenameEntryFile(FileSystem& fileSystem, RenameReports& reports, RenameList& list, const RenameEntry& entry,
                      const char* shortPath, const char* longPath) {
   if (shortPath[0] != '\0' && std::strcmp(shortPath, longPath) == 0) {
@@ -28,8 +30,7 @@ void RenameEntryFile(FileSystem& fileSystem, RenameReports& reports, RenameList&
     reports.AddFile(entry.shortName);
     return;
   }
-  if (shortPath[0] != '\0' && longPath[0] != '\0' && fileSystem.CopyNoReplace(shortPath, longPath)) {
-    fileSystem.Remove(shortPath);
+  if (shortPath[0] != '\0' && longPath[0] != '\0' && fileSystem.MoveNoReplace(shortPath, longPath)) {
     RewriteNameState(list, NAME_LONG);
     reports.AddFile(entry.longName);
     return;
@@ -38,10 +39,16 @@ void RenameEntryFile(FileSystem& fileSystem, RenameReports& reports, RenameList&
   reports.FileNameConflict(entry.shortName);
 }
 
+// What delete mode does with each listed file: `visit` is called with its path and `context`.
+struct ListedFileVisitor {
+  void (*visit)(void* context, const char* path);
+  void* context;
+};
+
 // Files that kept their short name (after a conflict, or because the rename mode never ran or
 // stopped early) are wiped under that name too: every written file is to go.
-void DeleteEntryFile(FileSystem& fileSystem, const RenameEntry& entry, const char* shortPath, const char* longPath,
-                     int (*wipe)(FileSystem&, const char*)) {
+void DeleteEntryFile(const RenameEntry& entry, const char* shortPath, const char* longPath,
+                     const ListedFileVisitor& visitor) {
   const char* path = nullptr;
   const char* name = nullptr;
   if (entry.nameState == NAME_SAME || entry.nameState == NAME_SHORT) {
@@ -53,14 +60,14 @@ void DeleteEntryFile(FileSystem& fileSystem, const RenameEntry& entry, const cha
   }
   // The list and the program themselves are never wiped, whatever a damaged list says.
   if (path != nullptr && path[0] != '\0' && !IsReservedName(name)) {
-    wipe(fileSystem, path);
+    visitor.visit(visitor.context, path);
   }
 }
 
 // Walks the list in `directory`: rename mode when `reports` is given, else delete mode with
-// `wipe`.
+// `visitor`.
 int WalkRenameList(FileSystem& fileSystem, const char* directory, RenameReports* reports,
-                   int (*wipe)(FileSystem&, const char*)) {
+                   const ListedFileVisitor* visitor) {
   char listPath[PATH_BUFFER_SIZE];
   if (!JoinPath(listPath, directory, RENAME_LIST_NAME)) {
     return 0;
@@ -78,13 +85,13 @@ int WalkRenameList(FileSystem& fileSystem, const char* directory, RenameReports*
   }
   RenameEntry entry;
   while (ReadNextRenameEntry(list, entry)) {
-    // A path that would not fit stays empty: such a file cannot be copied or wiped.
+    // A path that would not fit stays empty: such a file cannot be renamed or wiped.
     char shortPath[PATH_BUFFER_SIZE];
     char longPath[PATH_BUFFER_SIZE];
     JoinPath(shortPath, directory, entry.shortName);
     JoinPath(longPath, directory, entry.longName);
     if (reports == nullptr) {
-      DeleteEntryFile(fileSystem, entry, shortPath, longPath, wipe);
+      DeleteEntryFile(entry, shortPath, longPath, *visitor);
     } else {
       RenameEntryFile(fileSystem, *reports, list, entry, shortPath, longPath);
     }
@@ -97,6 +104,14 @@ int WalkRenameList(FileSystem& fileSystem, const char* directory, RenameReports*
     reports->Done();
   }
   return 1;
+}
+
+struct Wiping {
+  FileSystem* fileSystem;
+};
+
+void WipeVisited(void* context, const char* path) {
+  RenamerWipeFile(*static_cast<Wiping*>(context)->fileSystem, path);
 }
 
 }  // namespace
@@ -129,8 +144,10 @@ int RenamerWipeFile(FileSystem& fileSystem, const char* path) {
   return fileSystem.Remove(path);
 }
 
-int WipeListedFiles(FileSystem& fileSystem, const char* directory, int (*wipe)(FileSystem&, const char*)) {
-  return WalkRenameList(fileSystem, directory, nullptr, wipe);
+int VisitListedFiles(FileSystem& fileSystem, const char* directory, void (*visit)(void* context, const char* path),
+                     void* context) {
+  const ListedFileVisitor visitor{visit, context};
+  return WalkRenameList(fileSystem, directory, nullptr, &visitor);
 }
 
 int RunRenameProgram(FileSystem& fileSystem, RenameReports& reports, const char* commandLine) {
@@ -139,7 +156,8 @@ int RunRenameProgram(FileSystem& fileSystem, RenameReports& reports, const char*
     return 0;
   }
   if (command.deleteMode) {
-    return WalkRenameList(fileSystem, command.directory, nullptr, RenamerWipeFile);
+    Wiping wiping{&fileSystem};
+    return VisitListedFiles(fileSystem, command.directory, WipeVisited, &wiping);
   }
   return WalkRenameList(fileSystem, command.directory, &reports, nullptr);
 }

@@ -27,11 +27,13 @@ int ParseRenameCommandLine(FileSystem& fileSystem, const char* commandLine, Rena
 // is then not removed).
 int RenamerWipeFile(FileSystem& fileSystem, const char* path);
 
-// Wipes, with `wipe`, every file of the rename list in `directory` under the name its
-// nameState gives (the short name for NAME_SAME and NAME_SHORT, the long name for NAME_LONG);
-// the list and the rename program themselves are never wiped. Returns 1 when the list was read
-// to its last counted entry, 0 when there was none or it stopped at a damaged entry.
-int WipeListedFiles(FileSystem& fileSystem, const char* directory, int (*wipe)(FileSystem&, const char*));
+// Calls `visit` with `context` and the path of every file of the rename list in `directory`,
+// under the name its nameState gives (the short name for NAME_SAME and NAME_SHORT, the long
+// name for NAME_LONG): the files delete mode wipes. The list and the rename program themselves
+// are never among them. Returns 1 when the list was read to its last counted entry, 0 when
+// there was none or it stopped at a damaged entry.
+int VisitListedFiles(FileSystem& fileSystem, const char* directory, void (*visit)(void* context, const char* path),
+                     void* context);
 
 // Runs the rename program on `commandLine`. Rename mode reports Reset, one AddFile or
 // FileNameConflict per entry, and Done when every entry was read; delete mode reports nothing.

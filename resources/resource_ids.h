@@ -17,6 +17,7 @@
 #define IDS_DONE_TITLE 13
 #define IDS_WRITE_FAILED 14
 #define IDS_SHORT_NAME 15
+#define IDS_WIPE_PROGRESS 16
 
 // Icon, menu and dialogs.
 #define IDI_KOVESSA 101

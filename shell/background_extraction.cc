@@ -1,5 +1,6 @@
 #include "shell/background_extraction.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,11 @@ namespace {
 
 constexpr wchar_t CAPTION[] = L"Kovessa";
 
+std::atomic<bool> stopRequested{false};
+// The worker of the running extraction and its summary, null when none runs.
+HANDLE runningWorker = nullptr;
+ExtractionSummary* runningSummary = nullptr;
+
 // The module's blocks, counting which one the stream has come to.
 class ProgressBlocks : public BlockSource {
  public:
@@ -21,6 +27,9 @@ class ProgressBlocks : public BlockSource {
       : inner_(inner), window_(window), streamBytes_(streamBytes == 0 ? 1 : streamBytes) {}
 
   BlockView Acquire(const char* name, const char* type) override {
+    if (stopRequested) {
+      return BlockView{};  // the stream ends here: every later file is passed over
+    }
     // "BLOCKn": the stream has reached n blocks of BLOCK_SPAN bytes.
     if (std::strncmp(name, "BLOCK", 5) == 0) {
       const std::uint64_t reached = std::strtoul(name + 5, nullptr, 10) * static_cast<std::uint64_t>(BLOCK_SPAN);
@@ -48,11 +57,72 @@ class ProgressBlocks : public BlockSource {
   unsigned shown_ = 0;
 };
 
+// A file of the extraction opened before a stop was asked for: from the stop on, it reads and
+// writes nothing, so the file in work fails at once (and is removed by the extraction) even
+// where its data no longer comes from the stream (a compressed file decoded from its scratch
+// copy). Files opened after the stop (the rename list of what was written) work as usual.
+class StoppableFile : public File {
+ public:
+  explicit StoppableFile(std::unique_ptr<File> inner) : inner_(std::move(inner)), live_(!stopRequested) {}
+  std::size_t Read(std::uint8_t* destination, std::size_t count) override {
+    return Stopped() ? 0 : inner_->Read(destination, count);
+  }
+  std::size_t Write(const std::uint8_t* source, std::size_t count) override {
+    return Stopped() ? 0 : inner_->Write(source, count);
+  }
+  int Seek(std::uint64_t offset) override { return inner_->Seek(offset); }
+  std::uint64_t Position() override { return inner_->Position(); }
+  std::uint64_t Size() override { return inner_->Size(); }
+  int Flush() override { return Stopped() ? 0 : inner_->Flush(); }
+  int Close() override { return inner_->Close() && !Stopped(); }
+
+ private:
+  bool Stopped() const { return live_ && stopRequested; }
+  std::unique_ptr<File> inner_;
+  bool live_;
+};
+
+std::unique_ptr<File> Stoppable(std::unique_ptr<File> file) {
+  return file == nullptr ? nullptr : std::make_unique<StoppableFile>(std::move(file));
+}
+
+// The window's file seam, with the files it opens made stoppable.
+class StoppableFileSystem : public FileSystem {
+ public:
+  explicit StoppableFileSystem(FileSystem& inner) : inner_(inner) {}
+  std::unique_ptr<File> Open(const char* path, FileMode mode) override { return Stoppable(inner_.Open(path, mode)); }
+  int Remove(const char* path) override { return inner_.Remove(path); }
+  int Exists(const char* path) override { return inner_.Exists(path); }
+  int DirectoryExists(const char* path) override { return inner_.DirectoryExists(path); }
+  int CopyNoReplace(const char* from, const char* to) override { return inner_.CopyNoReplace(from, to); }
+  int MoveNoReplace(const char* from, const char* to) override { return inner_.MoveNoReplace(from, to); }
+  int GetCurrentDirectory(char* buffer, std::size_t size) override { return inner_.GetCurrentDirectory(buffer, size); }
+  int SetCurrentDirectory(const char* path) override { return inner_.SetCurrentDirectory(path); }
+  EntryKind Inspect(const char* path) override { return inner_.Inspect(path); }
+  int Reserve(const char* path) override { return inner_.Reserve(path); }
+  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override {
+    return Stoppable(inner_.CreateTemporary(directory, path, pathSize));
+  }
+  int Commit(const char* temporary, const char* target) override { return inner_.Commit(temporary, target); }
+  int Discard(const char* path) override { return inner_.Discard(path); }
+  std::unique_ptr<File> CreateScratch(const char* directory) override {
+    return Stoppable(inner_.CreateScratch(directory));
+  }
+  FileError LastError() override { return inner_.LastError(); }
+
+ private:
+  FileSystem& inner_;
+};
+
 // The extraction's questions and reports, carried to the window's thread.
 class WorkerUser : public ExtractionUser {
  public:
   explicit WorkerUser(HWND window) : window_(window) {}
   int ConfirmOverwrite(const char* path) override {
+    // After a stop nothing more is asked: whatever lies there is kept.
+    if (stopRequested) {
+      return 0;
+    }
     return SendMessageW(window_, WM_CONFIRM_OVERWRITE, 0, reinterpret_cast<LPARAM>(path)) != 0 ? 1 : 0;
   }
   void ReportWrittenFile(const char* path) override {
@@ -74,7 +144,8 @@ struct Job {
 DWORD WINAPI RunJob(void* parameter) {
   Job& job = *static_cast<Job*>(parameter);
   WorkerUser user(job.window);
-  job.result = ExtractAll(container, *job.blocks, fileSystem, user, job.directory, job.summary);
+  StoppableFileSystem files(fileSystem);
+  job.result = ExtractAll(container, *job.blocks, files, user, job.directory, job.summary);
   return 0;
 }
 
@@ -98,14 +169,36 @@ void ShowExtractionProgress(HWND window, WPARAM percent) {
   SetWindowTextW(window, caption.c_str());
 }
 
+void RequestExtractionStop() {
+  if (runningWorker != nullptr) {
+    stopRequested = true;
+  }
+}
+
+bool ExtractionStopRequested() { return stopRequested; }
+
+const ExtractionSummary* WaitForExtractionEnd() {
+  if (runningWorker == nullptr) {
+    return nullptr;
+  }
+  while (MsgWaitForMultipleObjects(1, &runningWorker, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  return runningSummary;
+}
+
 int ExtractInBackground(HWND window, const char* directory, ExtractionSummary& summary) {
   ProgressBlocks blocks(*mainWindow.blocks, window, StreamBytes());
   Job job{window, directory, &summary, &blocks};
   ShowExtractionProgress(window, 0);
+  stopRequested = false;
   HANDLE thread = CreateThread(nullptr, 0, RunJob, &job, 0, nullptr);
   if (thread == nullptr) {
     RunJob(&job);
   } else {
+    runningWorker = thread;
+    runningSummary = &summary;
     bool quit = false;
     WPARAM quitCode = 0;
     while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
@@ -120,6 +213,8 @@ int ExtractInBackground(HWND window, const char* directory, ExtractionSummary& s
         DispatchMessageW(&message);
       }
     }
+    runningWorker = nullptr;
+    runningSummary = nullptr;
     CloseHandle(thread);
     if (quit) {
       PostQuitMessage(static_cast<int>(quitCode));

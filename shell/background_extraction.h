@@ -24,4 +24,16 @@ int ExtractInBackground(HWND window, const char* directory, ExtractionSummary& s
 // The caption while an extraction runs: "Kovessa" and the share done.
 void ShowExtractionProgress(HWND window, WPARAM percent);
 
+// Asks the running extraction to stop (any thread): the stream ends at the next block, the file
+// being written fails and is removed, no further question is asked; the files written before
+// stay and are listed as usual. Nothing when no extraction runs.
+void RequestExtractionStop();
+bool ExtractionStopRequested();
+
+// Waits, without dispatching posted messages, until the worker of a running extraction has
+// ended; the messages it sends meanwhile are handled. For the end of the session, when the
+// window's own loop is not to run again. Returns the extraction's summary, or null when none
+// runs.
+const ExtractionSummary* WaitForExtractionEnd();
+
 }  // namespace kovessa

@@ -4,21 +4,26 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "longnames/path_join.h"
 #include "longnames/rename_list.h"
 #include "longnames/wipe.h"
+#include "platform/win32_text.h"
+#include "resources/resource_ids.h"
 #include "renamer/rename_program.h"
 #include "renamer/report_tag.h"
 #include "shell/pumping_wait.h"
 #include "shell/shell_state.h"
+#include "shell/string_message_box.h"
 
 namespace kovessa {
 
 namespace {
 
 constexpr DWORD RENAME_PROGRAM_CHUNK = 512;
-constexpr DWORD FIXED_DELETE_WAIT = 2000;
+// How often the caption's progress is brought up to date while files are wiped.
+constexpr DWORD PROGRESS_TICK = 250;
 
 std::wstring WithSeparator(std::wstring directory) {
   if (!directory.empty() && directory.back() != L'\\') {
@@ -87,6 +92,40 @@ HANDLE StartRenameProgram(HWND window, const std::wstring& program, const std::w
   execute.lpDirectory = directory.c_str();
   execute.nShow = SW_SHOWNORMAL;
   return ShellExecuteExW(&execute) ? execute.hProcess : nullptr;
+}
+
+void AddPath(void* context, const char* path) { static_cast<std::vector<std::string>*>(context)->emplace_back(path); }
+
+std::size_t CountGone(const std::vector<std::string>& paths) {
+  std::size_t gone = 0;
+  for (const std::string& path : paths) {
+    if (fileSystem.Inspect(path.c_str()) == EntryKind::None) {
+      ++gone;
+    }
+  }
+  return gone;
+}
+
+// The caption while files are wiped: "Kovessa - " and IDS_WIPE_PROGRESS with the number of the
+// file in work and the number of files, "3/252".
+void ShowWipeProgress(HWND window, std::size_t gone, std::size_t total) {
+  char text[STRING_BUFFER_SIZE];
+  LoadCp932String(mainWindow.appInstance, IDS_WIPE_PROGRESS, text, sizeof text);
+  const std::size_t current = gone < total ? gone + 1 : total;
+  const std::wstring caption = L"Kovessa - " + Cp932ToWideLenient(text) + L" " + std::to_wstring(current) + L"/" +
+                               std::to_wstring(total);
+  SetWindowTextW(window, caption.c_str());
+}
+
+// The window's own wipe of every file of the list (a std::vector<std::string> of paths) that is
+// still there.
+DWORD WINAPI WipeRemaining(void* parameter) {
+  for (const std::string& path : *static_cast<const std::vector<std::string>*>(parameter)) {
+    if (fileSystem.Inspect(path.c_str()) == EntryKind::File) {
+      WipeFile(fileSystem, path.c_str());
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -168,47 +207,20 @@ void EndRenameProcess(bool wait) {
     return;
   }
   if (wait) {
-    PumpUntilProcessEnds(mainWindow.renameProcess, DELETE_MODE_WAIT_LIMIT);
+    PumpUntilSignalled(mainWindow.renameProcess, PROGRESS_TICK, [] {});
   }
   CloseHandle(mainWindow.renameProcess);
   mainWindow.renameProcess = nullptr;
 }
 
-void DeleteWrittenFiles(HWND window) {
-  const char* directory = mainWindow.targetDirectory;
-  if (mainWindow.win32Host) {
-    // A rename mode still at work (a large file being copied) holds the list: let it finish.
-    EndRenameProcess(true);
-    char program[PATH_BUFFER_SIZE];
-    std::wstring wideProgram;
-    std::wstring wideDirectory;
-    HANDLE process = nullptr;
-    if (mainWindow.renameProgramStarted && JoinPath(program, directory, RENAME_PROGRAM_NAME) &&
-        fileSystem.ToWidePath(program, wideProgram) && fileSystem.ToWidePath(directory, wideDirectory)) {
-      process = StartRenameProgram(window, wideProgram, wideDirectory + L" -d", wideDirectory);
-    }
-    if (process == nullptr) {
-      // No rename program to do it (it could not be written or started): the window wipes
-      // the files of its rename list itself, so Yes always wipes what was written. Without a
-      // list of its own (the user kept an older one) the files are those of the file list.
-      if (mainWindow.renameListWritten) {
-        WipeListedFiles(fileSystem, directory, WipeFile);
-      } else {
-        WipeListEntries();
-      }
-      return;
-    }
-    PumpingWait(static_cast<short>(FIXED_DELETE_WAIT));
-    PumpUntilProcessEnds(process, DELETE_MODE_WAIT_LIMIT);
-    CloseHandle(process);
-    return;
+std::vector<std::string> FilesToWipe() {
+  std::vector<std::string> paths;
+  if (mainWindow.win32Host && mainWindow.renameListWritten) {
+    VisitListedFiles(fileSystem, mainWindow.targetDirectory, AddPath, &paths);
+    return paths;
   }
-  WipeListEntries();
-}
-
-void WipeListEntries() {
   if (mainWindow.fileList == nullptr) {
-    return;
+    return paths;
   }
   const LRESULT count = SendMessageW(mainWindow.fileList, LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
@@ -220,9 +232,59 @@ void WipeListEntries() {
     SendMessageW(mainWindow.fileList, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
     char path[PATH_BUFFER_SIZE];
     if (fileSystem.FromWidePath(wide, path, sizeof path, false)) {
-      WipeFile(fileSystem, path);
+      paths.emplace_back(path);
     }
   }
+  return paths;
+}
+
+void DeleteWrittenFiles(HWND window) {
+  // A rename mode still at work holds the list and moves the files: it finishes first, so that
+  // the list read now says where every file lies.
+  EndRenameProcess(true);
+  const std::vector<std::string> paths = FilesToWipe();
+  const auto progress = [&] { ShowWipeProgress(window, CountGone(paths), paths.size()); };
+  const char* directory = mainWindow.targetDirectory;
+  char program[PATH_BUFFER_SIZE];
+  std::wstring wideProgram;
+  std::wstring wideDirectory;
+  if (mainWindow.win32Host && mainWindow.renameProgramStarted && JoinPath(program, directory, RENAME_PROGRAM_NAME) &&
+      fileSystem.ToWidePath(program, wideProgram) && fileSystem.ToWidePath(directory, wideDirectory)) {
+    if (HANDLE process = StartRenameProgram(window, wideProgram, wideDirectory + L" -d", wideDirectory)) {
+      // However long the wipe takes (seven passes over a large file), it is waited for.
+      mainWindow.wipeWorker = process;
+      PumpUntilSignalled(process, PROGRESS_TICK, progress);
+      mainWindow.wipeWorker = nullptr;
+      CloseHandle(process);
+    }
+  }
+  // What the rename program did not wipe (it could not be started, or it ended before the end
+  // of its list), and everything on a 16-bit host, the window wipes itself, on a thread of its
+  // own so that the window goes on showing the progress.
+  if (CountGone(paths) < paths.size()) {
+    HANDLE thread = CreateThread(nullptr, 0, WipeRemaining, const_cast<std::vector<std::string>*>(&paths), 0, nullptr);
+    if (thread == nullptr) {
+      WipeRemaining(const_cast<std::vector<std::string>*>(&paths));
+    } else {
+      mainWindow.wipeWorker = thread;
+      PumpUntilSignalled(thread, PROGRESS_TICK, progress);
+      mainWindow.wipeWorker = nullptr;
+      CloseHandle(thread);
+    }
+  }
+  SetWindowTextW(window, L"Kovessa");
+}
+
+void FinishWipeNow() {
+  // The session ends: nothing more is shown, but the files the user asked to have deleted go.
+  if (mainWindow.renameProcess != nullptr) {
+    WaitForSingleObject(mainWindow.renameProcess, INFINITE);
+  }
+  if (mainWindow.wipeWorker != nullptr) {
+    WaitForSingleObject(mainWindow.wipeWorker, INFINITE);
+  }
+  std::vector<std::string> paths = FilesToWipe();
+  WipeRemaining(&paths);
 }
 
 void RemoveOwnRenameFiles() {

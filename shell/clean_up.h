@@ -3,11 +3,10 @@
 
 #include "platform/win32_windows.h"
 
-namespace kovessa {
+#include <string>
+#include <vector>
 
-// How long the window, at its end, waits for the rename program in delete mode to finish
-// after the fixed wait of 2000 ms.
-constexpr DWORD DELETE_MODE_WAIT_LIMIT = 30000;
+namespace kovessa {
 
 // 1 on a 32-bit host: GetVersion's low word 0x5F03, or a "system32" directory under the Windows
 // directory that can be made current (the current directory is restored), or a file
@@ -22,18 +21,23 @@ int IsWin32Host();
 // the start fails.
 void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory);
 
-// Deletes what this run wrote. On a 32-bit host: starts the rename program in delete mode,
-// waits 2000 ms dispatching messages, then goes on dispatching until that process has ended
-// (at most DELETE_MODE_WAIT_LIMIT). On a 16-bit host: wipes every file of the file list.
+// Deletes what this run wrote, showing in the caption which file of how many is wiped: on a
+// 32-bit host, once the rename mode has ended, the rename program in delete mode, waited for to
+// its end; whatever it leaves (it could not be started, or it stopped early), and everything on
+// a 16-bit host, the window wipes itself. Returns when every file is wiped or cannot be.
 void DeleteWrittenFiles(HWND window);
 
+// The same at the end of the session, without showing anything: waits for a wipe under way and
+// wipes what is left.
+void FinishWipeNow();
+
 // Gives up the handle of the rename program's rename mode, after waiting (dispatching
-// messages, at most DELETE_MODE_WAIT_LIMIT) for its end when `wait` is set.
+// messages) for its end when `wait` is set.
 void EndRenameProcess(bool wait);
 
-// Wipes every file whose full path the file list holds (the files written, before a rename
-// program renamed them).
-void WipeListEntries();
+// The files a wipe of this run covers: those of its own rename list under their present names
+// (32-bit host), else the full paths of the file list.
+std::vector<std::string> FilesToWipe();
 
 // Removes the rename list and the rename program from the target directory, each only when
 // this run wrote it there: files of those names that the user kept stay.

@@ -21,6 +21,8 @@ namespace {
 constexpr std::size_t CAPTION_BUFFER_SIZE = 128;
 constexpr int TEMPLATE_CAPTION_LIMIT = 64;
 constexpr std::size_t PATH_SIZE = 260;
+// Room around the caption's text beyond the frame and the close button.
+constexpr int CAPTION_TEXT_MARGIN = 16;
 
 // Kept from one use of the directory dialog to the next. The dialog works in UTF-16 throughout,
 // so it lists and navigates directories whose names code page 932 cannot hold.
@@ -78,6 +80,46 @@ int ReadKey(HWND dialog, char* key) {
   return holdable;
 }
 
+// Widens the dialog, about its middle, until its caption shows whole, and moves its controls
+// along so that they stay over the middle of the picture (which fills the client area).
+void FitCaption(HWND dialog) {
+  wchar_t caption[CAPTION_BUFFER_SIZE];
+  const int length = GetWindowTextW(dialog, caption, CAPTION_BUFFER_SIZE);
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof metrics;
+  if (length <= 0 || !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    return;
+  }
+  HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+  HDC device = GetDC(dialog);
+  HGDIOBJ previous = SelectObject(device, font);
+  SIZE text = {};
+  GetTextExtentPoint32W(device, caption, length, &text);
+  SelectObject(device, previous);
+  ReleaseDC(dialog, device);
+  DeleteObject(font);
+  // The caption holds the text, the close button and the frame on either side.
+  const int needed = text.cx + metrics.iCaptionWidth + 4 * GetSystemMetrics(SM_CXFIXEDFRAME) +
+                     2 * GetSystemMetrics(SM_CXEDGE) + CAPTION_TEXT_MARGIN;
+  RECT frame;
+  GetWindowRect(dialog, &frame);
+  const int width = frame.right - frame.left;
+  const int maximum = GetSystemMetrics(SM_CXSCREEN);
+  const int wanted = needed < maximum ? needed : maximum;
+  if (wanted <= width) {
+    return;
+  }
+  const int shift = (wanted - width) / 2;
+  SetWindowPos(dialog, nullptr, frame.left - shift < 0 ? 0 : frame.left - shift, frame.top, wanted,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT place;
+    GetWindowRect(child, &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    SetWindowPos(child, nullptr, place.left + shift, place.top, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+}
+
 INT_PTR CALLBACK UnlockProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
@@ -89,6 +131,7 @@ INT_PTR CALLBACK UnlockProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
       AppendText(caption, sizeof caption, reinterpret_cast<const char*>(lParam));
       AppendText(caption, sizeof caption, ")");
       SetWindowTextW(dialog, Cp932ToWideLenient(caption).c_str());
+      FitCaption(dialog);
       return TRUE;
     }
     case WM_PAINT:

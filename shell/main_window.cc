@@ -9,12 +9,15 @@
 
 #include "container/extract_all.h"
 #include "container/title.h"
+#include "longnames/path_join.h"
 #include "longnames/wipe.h"
 #include "platform/win32_text.h"
 #include "resources/resource_ids.h"
 #include "shell/background_extraction.h"
 #include "shell/clean_up.h"
 #include "shell/dialogs.h"
+#include "shell/directory_lock.h"
+#include "shell/exit_road.h"
 #include "shell/pictures.h"
 #include "shell/pumping_wait.h"
 #include "shell/shell_state.h"
@@ -33,6 +36,23 @@ constexpr int FILE_LIST_Y = 40;
 constexpr int FILE_LIST_WIDTH = 166;
 constexpr int FILE_LIST_HEIGHT = 150;
 constexpr WPARAM FILE_LIST_EXTENT = 700;
+// The file list's font: that of the dialogs, "ＭＳ Ｐゴシック" at 10 points.
+constexpr wchar_t LIST_FONT_FACE[] = L"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
+constexpr int LIST_FONT_POINTS = 10;
+// Room beside the widest entry, so that its last character is not cut at the edge.
+constexpr int LIST_EXTENT_MARGIN = 8;
+constexpr char LONGEST_NAME_IN_DIRECTORY[] = "XXXXXXXX.XXX";
+
+HFONT listFont = nullptr;
+LRESULT listExtent = 0;
+
+HFONT CreateListFont(HWND window) {
+  HDC device = GetDC(window);
+  const int height = -MulDiv(LIST_FONT_POINTS, GetDeviceCaps(device, LOGPIXELSY), 72);
+  ReleaseDC(window, device);
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, LIST_FONT_FACE);
+}
 
 // --- creation and destruction
 
@@ -54,21 +74,18 @@ void OnCreate(HWND window) {
   state.renamePending = 0;
   state.blocks = new Win32BlockSource(state.appInstance);
   state.picturePalette = BuildPicturePalette(state.appInstance);
+  listFont = CreateListFont(window);
 }
 
 void OnDestroy(HWND window) {
   MainWindowState& state = mainWindow;
-  // A report or a selector's answer that comes only now has no window left to complete.
-  state.renamePending = 0;
-  state.selectorPending = 0;
-  if (state.filesExtracted &&
-      StringMessageBox(window, IDS_CONFIRM_DELETE, IDS_DELETE_TITLE, MB_ICONQUESTION | MB_YESNO) == IDYES) {
-    DeleteWrittenFiles(window);
-  }
-  // The rename mode holds the list while it works: the clean-up waits for its end.
-  EndRenameProcess(true);
-  RemoveOwnRenameFiles();
+  // Ran already when the exit command destroyed the window.
+  RunExitRoad(window);
   CloseBlock(container);
+  if (listFont != nullptr) {
+    DeleteObject(listFont);
+    listFont = nullptr;
+  }
   if (state.picturePalette != nullptr) {
     DeleteObject(state.picturePalette);
     state.picturePalette = nullptr;
@@ -172,19 +189,25 @@ void OpenListedFile(HWND window) {
 
 void OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   // Once the exit command ran, the window only waits for its end (messages are still
-  // dispatched while the rename program deletes): no command may start anything new.
-  if (exiting || mainWindow.extracting) {
+  // dispatched while the files are wiped): no command may start anything new.
+  if (exiting) {
     return;
   }
   const UINT id = LOWORD(wParam);
   const UINT code = HIWORD(wParam);
+  // While an extraction runs only closing is taken: it stops the extraction first.
+  if (mainWindow.extracting) {
+    if (id == IDM_EXIT) {
+      RequestClose(window);
+    }
+    return;
+  }
   switch (id) {
     case IDM_UNLOCK:
       UnlockCommand(window);
       break;
     case IDM_EXIT:
-      exiting = 1;
-      DestroyWindow(window);
+      ExitCommand(window);
       break;
     case IDM_ABOUT:
       AboutDialog(window);
@@ -239,20 +262,33 @@ void RunExtraction(HWND window) {
                                  FILE_LIST_X, FILE_LIST_Y, FILE_LIST_WIDTH, FILE_LIST_HEIGHT, window,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FILELIST)), state.appInstance,
                                  nullptr);
-  SendMessageW(state.fileList, LB_SETHORIZONTALEXTENT, FILE_LIST_EXTENT, 0);
+  if (listFont != nullptr) {
+    SendMessageW(state.fileList, WM_SETFONT, reinterpret_cast<WPARAM>(listFont), FALSE);
+  }
+  ResetFileList();
   InvalidateRect(window, nullptr, FALSE);
 
   ExtractionSummary summary;
   state.extracting = 1;
+  state.closeAfterExtraction = 0;
+  EnableCommands(window, false, false);
   const int extracted = ExtractInBackground(window, state.targetDirectory, summary);
   state.extracting = 0;
+  EnableCommands(window, true, true);
   SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
   state.extractionComplete = extracted;
   state.renameListWritten = summary.listWritten ? 1 : 0;
   // The rename program works from the rename list: without one of this run's own (the user
   // kept an older "InFile.dat") it is not started, and the files keep their short names.
   const bool rename = state.win32Host && state.renameListWritten;
-  if (!extracted) {
+  if (state.closeAfterExtraction) {
+    // Stopped by closing: no failure is shown; the files written so far get their long names
+    // (kept on No), and the exit road asks the delete question about them.
+    if (summary.written > 0 && rename) {
+      InstallRenameProgram(window, state.appInstance, state.targetDirectory);
+    }
+    PostMessageW(window, WM_COMMAND, IDM_EXIT, 0);
+  } else if (!extracted) {
     StringMessageBox(window, IDS_WRITE_FAILED, IDS_WARNING_TITLE, MB_ICONEXCLAMATION);
     if (summary.written == 0) {
       DestroyWindow(state.fileList);
@@ -275,6 +311,42 @@ void RunExtraction(HWND window) {
   WipeContainerKey(container);
 }
 
+void EnableCommands(HWND window, bool unlock, bool about) {
+  HMENU menu = GetMenu(window);
+  EnableMenuItem(menu, IDM_UNLOCK, MF_BYCOMMAND | (unlock ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
+  EnableMenuItem(menu, IDM_ABOUT, MF_BYCOMMAND | (about ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
+  EnableMenuItem(menu, IDM_EXIT, MF_BYCOMMAND | (exiting ? MF_DISABLED | MF_GRAYED : MF_ENABLED));
+  DrawMenuBar(window);
+}
+
+void ResetFileList() {
+  if (mainWindow.fileList == nullptr) {
+    return;
+  }
+  SendMessageW(mainWindow.fileList, LB_RESETCONTENT, 0, 0);
+  listExtent = FILE_LIST_EXTENT;
+  SendMessageW(mainWindow.fileList, LB_SETHORIZONTALEXTENT, FILE_LIST_EXTENT, 0);
+}
+
+void AddFileListEntry(const wchar_t* text) {
+  HWND list = mainWindow.fileList;
+  if (list == nullptr) {
+    return;
+  }
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  // The horizontal scroll reaches the end of the longest entry.
+  HDC device = GetDC(list);
+  HGDIOBJ previous = SelectObject(device, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  SIZE size = {};
+  GetTextExtentPoint32W(device, text, lstrlenW(text), &size);
+  SelectObject(device, previous);
+  ReleaseDC(list, device);
+  if (size.cx + LIST_EXTENT_MARGIN > listExtent) {
+    listExtent = size.cx + LIST_EXTENT_MARGIN;
+    SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(listExtent), 0);
+  }
+}
+
 int StoreTargetDirectory(const wchar_t* directory) {
   // Absolute, so that the rename program, the wipe and the clean-up all act on the directory
   // chosen, whatever the current directory is later.
@@ -285,6 +357,16 @@ int StoreTargetDirectory(const wchar_t* directory) {
   }
   char stored[TARGET_DIRECTORY_SIZE];
   if (!fileSystem.FromWidePath(full, stored, sizeof stored, true)) {
+    return 0;
+  }
+  // Every path the run makes there must fit its buffers: the longest short name and the rename
+  // program's name (12 bytes each) behind a separator, and the delete mode's " -d".
+  char longest[PATH_BUFFER_SIZE];
+  if (!JoinPath(longest, stored, LONGEST_NAME_IN_DIRECTORY)) {
+    return 0;
+  }
+  // Another instance's rename list may lie there.
+  if (!HoldTargetDirectory(full)) {
     return 0;
   }
   std::memcpy(mainWindow.targetDirectory, stored, sizeof stored);
@@ -338,9 +420,12 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       OnPaint(window);
       return 0;
     case WM_CLOSE:
-      if (!exiting && !mainWindow.extracting) {
-        PostMessageW(window, WM_COMMAND, IDM_EXIT, 0);
-      }
+      RequestClose(window);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return OnQueryEndSession(window);
+    case WM_ENDSESSION:
+      OnEndSession(window, wParam != FALSE);
       return 0;
     case WM_COMMAND:
       OnCommand(window, wParam, lParam);
@@ -352,15 +437,23 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       PostMessageW(window, WM_COMMAND, mainWindow.filesExtracted ? IDM_ABOUT : IDM_UNLOCK, 0);
       return 0;
     case WM_ADDPATH: {
+      ++mainWindow.filesWritten;
       std::wstring path;
-      if (state.fileList != nullptr && fileSystem.ToWidePath(reinterpret_cast<const char*>(lParam), path)) {
-        SendMessageW(state.fileList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+      if (fileSystem.ToWidePath(reinterpret_cast<const char*>(lParam), path)) {
+        AddFileListEntry(path.c_str());
       }
       return 0;
     }
     case WM_CONFIRM_OVERWRITE: {
+      // Asked no more once a stop was asked for: the file is kept.
+      if (ExtractionStopRequested()) {
+        return 0;
+      }
       MainWindowUser user(window);
-      return user.ConfirmOverwrite(reinterpret_cast<const char*>(lParam));
+      mainWindow.askingOverwrite = 1;
+      const int answer = user.ConfirmOverwrite(reinterpret_cast<const char*>(lParam));
+      mainWindow.askingOverwrite = 0;
+      return answer;
     }
     case WM_EXTRACTION_PROGRESS:
       if (mainWindow.extracting) {
@@ -370,6 +463,11 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     case WM_SETCURSOR:
       if (mainWindow.extracting && LOWORD(lParam) == HTCLIENT) {
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+        return TRUE;
+      }
+      // The rename program works: the window answers, but its list is not final yet.
+      if (mainWindow.renamePending && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_APPSTARTING)));
         return TRUE;
       }
       return DefWindowProcW(window, message, wParam, lParam);

@@ -21,6 +21,15 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
 // unchanged.
 int StoreTargetDirectory(const wchar_t* directory);
 
+// Enables or greys the unlock and about commands; the exit command is greyed once the window
+// is exiting.
+void EnableCommands(HWND window, bool unlock, bool about);
+
+// Empties the file list / adds an entry to it; its horizontal scroll always reaches the end of
+// the longest entry.
+void ResetFileList();
+void AddFileListEntry(const wchar_t* text);
+
 // The closing step of the unlock command: "BLOCK0" is open and targetDirectory is set.
 void RunExtraction(HWND window);
 

@@ -35,20 +35,28 @@ void PumpingWait(short milliseconds) {
   }
 }
 
-int PumpUntilProcessEnds(HANDLE process, DWORD limitMilliseconds) {
-  const DWORD start = GetTickCount();
+void PumpUntilSignalled(HANDLE object, DWORD tickMilliseconds, const std::function<void()>& tick) {
+  bool quit = false;
+  WPARAM quitCode = 0;
   for (;;) {
-    if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
-      return 1;
+    tick();
+    if (MsgWaitForMultipleObjects(1, &object, FALSE, tickMilliseconds, QS_ALLINPUT) == WAIT_OBJECT_0) {
+      break;
     }
-    if (!DispatchWaiting()) {
-      return 0;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        quitCode = message.wParam;
+        continue;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
     }
-    const DWORD passed = GetTickCount() - start;
-    if (passed >= limitMilliseconds) {
-      return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 ? 1 : 0;
-    }
-    MsgWaitForMultipleObjects(1, &process, FALSE, limitMilliseconds - passed, QS_ALLINPUT);
+  }
+  tick();
+  if (quit) {
+    PostQuitMessage(static_cast<int>(quitCode));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/win32_windows.h"
 
+#include <functional>
+
 namespace kovessa {
 
 // Dispatches messages for `milliseconds` (a signed 16-bit count, sign-extended, with a 32-bit
@@ -9,8 +11,9 @@ namespace kovessa {
 // queue ends the wait and is posted again, so the program's own loop still ends.
 void PumpingWait(short milliseconds);
 
-// Dispatches messages until `process` has ended or `limitMilliseconds` have passed. Returns 1
-// when the process ended. A WM_QUIT taken is posted again and ends the wait.
-int PumpUntilProcessEnds(HANDLE process, DWORD limitMilliseconds);
+// Dispatches messages until `object` (a process or thread) is signalled, calling `tick` at the
+// start and then at least every `tickMilliseconds`. A WM_QUIT taken does not end the wait (what
+// is waited for must not be cut off); it is posted again afterwards.
+void PumpUntilSignalled(HANDLE object, DWORD tickMilliseconds, const std::function<void()>& tick);
 
 }  // namespace kovessa

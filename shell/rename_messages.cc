@@ -21,9 +21,7 @@ void AddAtomName(LPARAM lParam) {
   if (GlobalGetAtomNameW(atom, name, TARGET_DIRECTORY_SIZE) == 0) {
     return;
   }
-  if (mainWindow.fileList != nullptr) {
-    SendMessageW(mainWindow.fileList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-  }
+  AddFileListEntry(name);
   GlobalDeleteAtom(atom);
 }
 
@@ -42,8 +40,8 @@ void DropLateReport(WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT OnRenameReset(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (OwnReport(wParam) && mainWindow.fileList != nullptr) {
-    SendMessageW(mainWindow.fileList, LB_RESETCONTENT, 0, 0);
+  if (OwnReport(wParam)) {
+    ResetFileList();
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

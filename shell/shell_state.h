@@ -55,6 +55,25 @@ struct MainWindowState {
   int extracting = 0;
   Win32BlockSource* blocks = nullptr;  // the module's own "ZEFAFILE" resources
 
+  // The window was asked to close while an extraction ran: the extraction stops, and the exit
+  // command follows once it has ended.
+  int closeAfterExtraction = 0;
+  // Set while the overwrite question is open (the worker waits for its answer).
+  int askingOverwrite = 0;
+  // Files reported written in this run (WM_ADDPATH): while there are any, or an extraction
+  // runs, the end of the session waits for the delete question.
+  int filesWritten = 0;
+  // The exit road (the delete question and the clean-up) has begun; it runs once.
+  int exitRoadBegun = 0;
+  // The answer to the delete question: 0 until it is given, then IDYES or IDNO.
+  int deleteAnswer = 0;
+  // What wipes the files while the window waits: the rename program in delete mode, or the
+  // window's own wipe on a thread; null otherwise.
+  HANDLE wipeWorker = nullptr;
+  // Keeps a second instance out of the target directory while this one's rename list may lie
+  // there (a named mutex for the directory's identity); null when no directory is held.
+  HANDLE directoryLock = nullptr;
+
   // Registered message numbers, in the order they are registered.
   UINT dirSelMessage = 0;
   UINT resetMessage = 0;

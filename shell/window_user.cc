@@ -22,7 +22,8 @@ int MainWindowUser::ConfirmOverwrite(const char* path) {
   }
   const std::wstring wideText = Cp932ToWideLenient(text) + widePath;
   const std::wstring wideCaption = Cp932ToWideLenient(caption);
-  return MessageBoxW(window_, wideText.c_str(), wideCaption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDNO ? 0 : 1;
+  // Only Yes overwrites: Esc and the close box (IDCANCEL) keep the file, like No.
+  return MessageBoxW(window_, wideText.c_str(), wideCaption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
 }
 
 void MainWindowUser::ReportWrittenFile(const char* path) {

@@ -15,7 +15,8 @@ class MainWindowUser : public ExtractionUser {
  public:
   explicit MainWindowUser(HWND window) : window_(window) {}
   // The overwrite question: IDS_OVERWRITE followed by the path, caption IDS_OVERWRITE_TITLE,
-  // Yes and No with the question icon. Only No declines.
+  // Yes and No with the question icon. Only Yes overwrites; No, Esc and the close box keep the
+  // file.
   int ConfirmOverwrite(const char* path) override;
   // Sends WM_ADDPATH with the path to the window.
   void ReportWrittenFile(const char* path) override;

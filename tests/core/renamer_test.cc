@@ -82,6 +82,10 @@ TEST_F(RenameModeTest, FreeLongNameGetsTheFile) {
   EXPECT_EQ(StateBytes(), Count(1) + Entry("Annualr0.doc", "Annual report 1998.doc", NAME_LONG));
   EXPECT_EQ(fs.Files(), (std::vector<std::string>{"O:\\OUT\\Annual report 1998.doc", "O:\\OUT\\InFile.dat"}));
   EXPECT_EQ(fs.Contents("O:\\OUT\\Annual report 1998.doc"), "report");
+  // Renamed in place: a copy would leave the plaintext under the short name, unwiped.
+  for (const auto& entry : fs.Log()) {
+    EXPECT_EQ(entry.rfind("copy", 0), std::string::npos) << entry;
+  }
 }
 
 TEST_F(RenameModeTest, TakenLongNameIsAConflict) {

@@ -10,6 +10,11 @@
 //                             each has its own process, main window and dialog
 //   command unlock|about|exit post the menu command to the main window
 //   click | close             a click on the picture / WM_CLOSE to the main window
+//   alt-f4                    the key Alt+F4 pressed on the main window
+//   query-end-session RESULT  send WM_QUERYENDSESSION to the main window, expect RESULT (0 or 1)
+//   end-session ENDING        send WM_ENDSESSION with wParam ENDING (0 or 1)
+//   window-gone               wait until the main window no longer exists
+//   empty DIRECTORY           expect DIRECTORY to hold no file or directory
 //   dialog CAPTION            wait for a dialog of the program with this caption
 //   set ID TEXT | text ID TEXT
 //                             set / expect the text of a control of that dialog
@@ -332,6 +337,46 @@ int main() {
       Post(mainWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
     } else if (step == L"close") {
       Post(mainWindow, WM_CLOSE, 0, 0);
+    } else if (step == L"alt-f4") {
+      // As the keyboard gives it: a system key with the Alt key down (context bit 29).
+      Post(mainWindow, WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(0x20000001 | (MapVirtualKeyW(VK_F4, 0) << 16)));
+      Post(mainWindow, WM_SYSKEYUP, VK_F4, static_cast<LPARAM>(0xE0000001 | (MapVirtualKeyW(VK_F4, 0) << 16)));
+    } else if (step == L"query-end-session") {
+      const LRESULT expected = std::stoi(next());
+      DWORD_PTR result = 2;
+      if (!SendMessageTimeoutW(mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000,
+                               &result)) {
+        Fail(L"no answer to WM_QUERYENDSESSION");
+      }
+      if (static_cast<LRESULT>(result) != expected) {
+        Fail(L"WM_QUERYENDSESSION gave " + std::to_wstring(result));
+      }
+    } else if (step == L"end-session") {
+      const WPARAM ending = static_cast<WPARAM>(std::stoi(next()));
+      // The program may end inside the call: its result is not looked at.
+      DWORD_PTR result = 0;
+      SendMessageTimeoutW(mainWindow, WM_ENDSESSION, ending, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, WAIT_LIMIT, &result);
+    } else if (step == L"window-gone") {
+      HWND window = mainWindow;
+      if (!WaitFor([&] { return !IsWindow(window); }, 10 * WAIT_LIMIT)) {
+        Fail(L"the main window is still there");
+      }
+    } else if (step == L"empty") {
+      const std::wstring directory = next();
+      WIN32_FIND_DATAW found;
+      HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &found);
+      if (search != INVALID_HANDLE_VALUE) {
+        std::wstring names;
+        do {
+          if (lstrcmpW(found.cFileName, L".") != 0 && lstrcmpW(found.cFileName, L"..") != 0) {
+            names += L" [" + std::wstring(found.cFileName) + L"]";
+          }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        if (!names.empty()) {
+          Fail(directory + L" holds" + names);
+        }
+      }
     } else if (step == L"dialog") {
       const std::wstring caption = Resolve(next());
       if (!WaitFor([&] { return (dialog = FindDialog(caption, false)) != nullptr; })) {

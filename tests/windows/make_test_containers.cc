@@ -154,6 +154,27 @@ int main(int argc, char** argv) {
     large.files = {{"large.bin", PseudoRandom(700000, 13)}, {"small.txt", Bytes("After the large one.\r\n")}};
     WriteContainer(out, "large", large);
 
+    // To be stopped part-way: a small file with a long name, one of 23 blocks, one after it;
+    // uncompressed, with the real rename program.
+    ContainerRecipe stop;
+    stop.title = "Stop";
+    stop.key = "Stop Key";
+    stop.keyLength = 16;
+    stop.files = {
+        {"First file.txt", Bytes(std::string(2000, 's') + "\r\n")},
+        {"large.bin", PseudoRandom(1500000, 19)},
+        {"last.txt", Bytes("Never reached.\r\n")},
+    };
+    WriteContainer(out, "stop", stop);
+
+    // A long-named file whose every piece can be looked for on the disk after its wipe.
+    ContainerRecipe secret;
+    secret.title = "Secret";
+    secret.key = "Secret Key";
+    secret.keyLength = 16;
+    secret.files = {{"deBruijn secret.bin", PseudoRandom(300000, 17)}};
+    WriteContainer(out, "secret", secret);
+
     // No block at all: the program cannot open "BLOCK0".
     WriteContainer(out, "noblock", broken, 0);
   } catch (const std::exception& error) {

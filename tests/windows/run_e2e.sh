@@ -14,7 +14,7 @@ containers="$build/windows-test-containers"
 source "$here/wine_session.sh"
 
 failures=0
-trap 'full_disk_end; wine_prefix_end 2>/dev/null || true; wine_session_end' EXIT
+trap 'full_disk_end; umount "$(scan_mount)" 2>/dev/null || true; wine_prefix_end 2>/dev/null || true; wine_session_end' EXIT
 
 # Windows paths used by the cases; the target directory's name has a 0x5C second byte in code
 # page 932 ("ソ").
@@ -459,13 +459,14 @@ case_seam() {
 }
 
 # A long extraction (slowed down block by block): the window answers, shows its progress in the
-# caption and takes no command meanwhile; afterwards its caption is "Kovessa" again.
+# caption and takes no command meanwhile (closing stops it: see case_close_during_extraction);
+# afterwards its caption is "Kovessa" again.
 case_long_extraction() {
   fresh_directories
   drive env KOVESSA_TEST_HOST 16 env KOVESSA_TEST_BLOCK_WAIT 400 start "$KV\\Kovessa-large.exe" "$WORK" \
     command unlock dialog 'ﾛｯｸ解除 (Large)' set 1000 'Large Key' press 1 gone \
     dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
-    caption-while 'Kovessa - 1' responsive command about click close command unlock quiet 300 responsive \
+    caption-while 'Kovessa - 1' responsive command about click command unlock quiet 300 responsive \
     caption-while 'Kovessa - 5' responsive \
     box @IDS_DONE_TITLE @IDS_DONE ok caption Kovessa list "$OUT\\large.bin" "$OUT\\small.txt" . \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
@@ -523,11 +524,209 @@ case_packed_with_record() {
     check "the second file" cmp -s "$made/second.bin" "$(out_dir)/second.bin"
 }
 
+# The directory listing of DIRECTORY (a path under the prefix), one name after another with "/".
+listing() { (cd "$1" && ls -A | LC_ALL=C sort | tr '\n' '/'); }
+
+# The steps up to an extraction of Kovessa-stop.exe under way, slowed down to WAIT milliseconds
+# a block (23 blocks), left in the array `steps`.
+stop_steps() {  # stop_steps WAIT
+  steps=(env KOVESSA_TEST_BLOCK_WAIT "$1" start "$KV\\Kovessa-stop.exe" "$WORK"
+    command unlock dialog 'ﾛｯｸ解除 (Stop)' set 1000 'Stop Key' press 1 gone
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone caption-while 'Kovessa - 1')
+}
+
+# Closing during an extraction (slowed down block by block) stops it at once: Alt+F4 or the close
+# box, the delete question follows at once, no part of the file being written stays, nor do the
+# files after it; the file written before gets its long name. No keeps it; Yes wipes it.
+case_close_during_extraction() {
+  fresh_directories
+  stop_steps 150
+  drive "${steps[@]}" alt-f4 box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "only the file written before is left, under its long name" \
+    test "$(listing "$(out_dir)")" = "First file.txt/" &&
+    check "it is whole" same_as_expected stop 'First file.txt' || return 1
+  fresh_directories
+  stop_steps 150
+  drive "${steps[@]}" close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes window-gone empty "$OUT" exit || return 1
+  check "nothing left after Yes" test -z "$(listing "$(out_dir)")"
+}
+
+# The end of the session. During an extraction: the window refuses at once, stops the
+# extraction and asks the delete question; when the session ends without an answer, the file
+# being written and the rename list and program are gone and the file written before stays.
+# After an extraction: refused, asked, and Yes wipes everything; or, unanswered, the files stay
+# under their long names and nothing else does.
+case_end_session() {
+  fresh_directories
+  stop_steps 150
+  drive "${steps[@]}" query-end-session 0 dialog @IDS_DELETE_TITLE end-session 1 exit || return 1
+  check "only the file written before is left" test "$(listing "$(out_dir)")" = "First file.txt/" || {
+    ls -la "$(out_dir)"
+    return 1
+  }
+  fresh_directories
+  names_steps "$OUT"
+  drive "${steps[@]}" list "${NAMES_LONG[@]}" . query-end-session 0 \
+    box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "everything wiped" test -z "$(listing "$(out_dir)")" || return 1
+  fresh_directories
+  names_steps "$OUT"
+  drive "${steps[@]}" list "${NAMES_LONG[@]}" . query-end-session 0 dialog @IDS_DELETE_TITLE end-session 1 exit || return 1
+  check "the files stay under their long names, nothing else" \
+    test "$(listing "$(out_dir)")" = "Annual report 1998.doc/READMEFIRSTPLEASE/readme.txt/日本語のﾌｧｲﾙ.txt/" || return 1
+  # Nothing on disk (the key dialog cancelled): the session may end.
+  drive start "$KV\\Kovessa-names.exe" "$WORK" query-end-session 1 end-session 1 exit
+}
+
+# The session ended by Wine itself (wineboot --end-session) once the driver has run STEPS and
+# says so; the driver then goes on with the steps after "--".
+end_session_by_wineboot() {  # end_session_by_wineboot STEPS... -- STEPS...
+  local before=() after=()
+  while [ "$1" != -- ]; do
+    before+=("$1")
+    shift
+  done
+  shift
+  after=("$@")
+  rm -f "$WINEPREFIX/drive_c/work/end-session.go"
+  drive "${before[@]}" signal 'C:\work\end-session.go' "${after[@]}" &
+  local driver=$! waited=0
+  while [ ! -e "$WINEPREFIX/drive_c/work/end-session.go" ] && [ $waited -lt 600 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  wineboot --end-session >/dev/null 2>&1 || true
+  rm -f "$WINEPREFIX/drive_c/work/end-session.go"
+  wait $driver
+}
+
+# During an extraction the window refuses, stops it and asks (No keeps the file written
+# before); after one it refuses and asks, and Yes wipes everything.
+case_wineboot_end_session() {
+  fresh_directories
+  stop_steps 1000
+  end_session_by_wineboot "${steps[@]}" -- box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "only the file written before is left" test "$(listing "$(out_dir)")" = "First file.txt/" || return 1
+  fresh_directories
+  names_steps "$OUT"
+  end_session_by_wineboot "${steps[@]}" list "${NAMES_LONG[@]}" . -- \
+    box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "everything wiped" test -z "$(listing "$(out_dir)")"
+}
+
+# Esc (IDCANCEL) at the overwrite question keeps the user's file, as No does.
+case_overwrite_escape() {
+  fresh_directories
+  printf 'old bytes\r\n' >"$(out_dir)/readme.txt"
+  drive env KOVESSA_TEST_HOST 16 start "$KV\\Kovessa-main.exe" "$WORK" \
+    command unlock dialog "$UNLOCK_MAIN" set 1000 "$MAIN_KEY" press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    box @IDS_OVERWRITE_TITLE "@IDS_OVERWRITE+$OUT\\readme.txt" cancel \
+    box @IDS_DONE_TITLE @IDS_DONE ok list "$OUT\\表示.txt" "$OUT\\ﾃﾞｰﾀ.bin" "$OUT\\empty.dat" . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "old bytes kept" grep -q 'old bytes' "$(out_dir)/readme.txt"
+}
+
+# A second instance is refused the directory in which the first one's rename list lies (the
+# first's files and list untouched); once the first has ended, the directory is free again.
+case_two_instances_one_folder() {
+  fresh_directories
+  local second_up_to_directory=(start "$KV\\Kovessa-names.exe" "$WORK"
+    command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone dialog @DIRECTORY_CAPTION)
+  names_steps "$OUT"
+  drive "${steps[@]}" list "${NAMES_LONG[@]}" . copy "$OUT\\InFile.dat" "$WORK\\InFile.copy" \
+    instance 2 "${second_up_to_directory[@]}" set 1001 "$OUT" press 1 \
+    box @IDS_WARNING_TITLE @IDS_BAD_DIRECTORY ok set 1001 'C:\OUT\ソフト\.' press 1 \
+    box @IDS_WARNING_TITLE @IDS_BAD_DIRECTORY ok press 2 gone list-none \
+    instance 1 list "${NAMES_LONG[@]}" . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit \
+    instance 2 command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok list "${NAMES_LONG[@]}" . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
+  check "the first instance's list was its own" list_copy_holds Annualr0.doc 'Annual report 1998.doc' 2 \
+      日本語0.txt 日本語のﾌｧｲﾙ.txt 2 READMEF0 READMEFIRSTPLEASE 2 readme.txt readme.txt 1 &&
+    check "everything wiped" test -z "$(listing "$(out_dir)")"
+}
+
+# A target directory of 250 bytes leaves no room for the names written there: it is refused
+# before anything is written.
+case_long_path() {
+  fresh_directories
+  local name
+  name=$(printf 'd%.0s' $(seq 243))
+  mkdir -p "$WINEPREFIX/drive_c/out/$name"
+  drive start "$KV\\Kovessa-names.exe" "$WORK" \
+    command unlock dialog "$UNLOCK_NAMES" set 1000 "$NAMES_KEY" press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "C:\\out\\$name" press 1 \
+    box @IDS_WARNING_TITLE @IDS_BAD_DIRECTORY ok press 2 gone list-none \
+    close exit || return 1
+  check "nothing written" test -z "$(listing "$WINEPREFIX/drive_c/out/$name")"
+}
+
+# A long-named file extracted onto an ext4 file system (a loop-mounted image under the prefix),
+# renamed by the rename program and wiped at exit: once unmounted, the image holds no piece of
+# its plaintext. Skipped where no image can be mounted.
+scan_mount() { echo "$WINEPREFIX/drive_c/ext4"; }
+case_wipe_leaves_no_plaintext() {
+  fresh_directories
+  local image="$wine_session_dir/ext4.img"
+  rm -f "$image"
+  truncate -s 32M "$image" && mkfs.ext4 -q -F "$image" >/dev/null 2>&1 && mkdir -p "$(scan_mount)" &&
+    mount -o loop "$image" "$(scan_mount)" 2>/dev/null || {
+    echo "skipped: no ext4 image can be mounted here"
+    rm -f "$image"
+    return 0
+  }
+  local status=0
+  drive start "$KV\\Kovessa-secret.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Secret)' set 1000 'Secret Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 'C:\ext4' press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok list 'deBruijn secret.bin' . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || status=1
+  local left
+  left=$(cd "$(scan_mount)" && ls -A | grep -v '^lost+found$' || true)
+  umount "$(scan_mount)"
+  [ $status -eq 0 ] || { rm -f "$image"; return 1; }
+  check "nothing left on the file system" test -z "$left" &&
+    check "no piece of the plaintext in the image" \
+      python3 "$here/scan_image.py" "$containers/secret/expected/deBruijn secret.bin" "$image"
+  status=$?
+  rm -f "$image"
+  return $status
+}
+
+# A wipe of 768 MiB (one file, packed with kovessa pack over the test program): the window
+# stays until the wipe has ended, showing its progress, and nothing is left once it is gone.
+case_large_wipe() {
+  fresh_directories
+  local big="$wine_session_dir/big"
+  mkdir -p "$big" "$WINEPREFIX/drive_c/out/big"
+  if [ ! -e "$big/Kovessa-big.exe" ]; then
+    perl -e 'my $line = "A line of the large file that is to be wiped at the end.\r\n" x 64;
+      open(F, ">", shift) or die; binmode F; print F $line for 1 .. (768 * 1024 * 1024 / length $line);' \
+      "$big/Large wiped file.bin"
+    "$build/kovessa" pack -q -o "$big/Kovessa-big.exe" -k 'Big Wipe Key' --title 'Big' \
+      --stub "$programs/Kovessa-names.exe" "$big/Large wiped file.bin" || return 1
+    rm -f "$big/Large wiped file.bin"
+  fi
+  cp "$big/Kovessa-big.exe" "$WINEPREFIX/drive_c/kv/"
+  drive start "$KV\\Kovessa-big.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Big)' set 1000 'Big Wipe Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 'C:\out\big' press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok list 'Large wiped file.bin' . \
+    clock extracted close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes clock yes \
+    caption-while 'Kovessa - ﾌｧｲﾙ削除中 1/1' window-gone clock window-gone empty 'C:\out\big' exit || return 1
+  rm -f "$WINEPREFIX/drive_c/kv/Kovessa-big.exe"
+  check "nothing left" test -z "$(listing "$WINEPREFIX/drive_c/out/big")"
+}
+
 cases=(seam keys_extract_keep overwrite_no_then_wipe cancel_and_again selector selector_unreadable
        delete_mode_waited_for rename_reports long_names_keep conflicts_then_wipe two_instances
        missing_block no_block sample_and_open relative_directory outside_code_page
        rename_program_unwritable users_rename_files selector_answer_at_exit long_extraction
-       temporary_name disk_full packed_with_record)
+       temporary_name disk_full close_during_extraction end_session wineboot_end_session overwrite_escape
+       two_instances_one_folder long_path wipe_leaves_no_plaintext large_wipe packed_with_record)
 
 wine_session_start
 for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
@@ -544,6 +743,8 @@ for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
     log="$wine_session_dir/$name.log"
     if "case_$name" >"$log" 2>&1; then
       echo "  pass  $name"
+      # The times a case takes with the driver's step "clock".
+      grep -a '^clock ' "$log" | tr -d '\r' | sed 's/^/        /' || true
     else
       echo "  FAIL  $name ($locale)"
       sed 's/^/    /' "$log"
