@@ -19,11 +19,24 @@ bool ObtainKeyText(const KeySource& source, const std::string& prompt, bool askT
     typed = source.key;
     return true;
   }
+  if (source.keyFile == "-") {
+    // Standard input, read where it stands; a terminal there is typed at without echo.
+    if (StandardInputIsTerminal()) {
+      if (ReadSecretLine(prompt, typed)) return true;
+      std::cerr << "kovessa: no key was typed\n";
+      return false;
+    }
+    std::string line;
+    const LineStatus status = ReadStandardInputLine(line);
+    typed = line;
+    std::fill(line.begin(), line.end(), '\0');
+    return FinishKeyFileRead("standard input", status, typed);
+  }
   if (!source.keyFile.empty()) {
     return ReadKeyFile(source.keyFile, typed);
   }
   if (!StandardInputIsTerminal()) {
-    std::cerr << "kovessa: standard input is not a terminal: give the key with --key-file FILE or -k KEY\n";
+    std::cerr << "kovessa: standard input is not a terminal: give the key with --key-file FILE (-: standard input) or -k KEY\n";
     return false;
   }
   std::string again;
@@ -68,26 +81,33 @@ int UnlockContainer(const KeySource& source, const std::string& containerPath, C
     std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";
     return EXIT_UNUSABLE;
   }
-  std::string typed;
-  if (!ObtainKeyText(source, std::string("Key for \"") + PrintableCp932(context.title) + "\": ", false, typed)) {
-    return EXIT_UNUSABLE;
+  // A key typed at the terminal may be mistyped: it is asked again, as a key given any other way
+  // is not.
+  const bool typing = !source.keyGiven && source.keyFile.empty() && StandardInputIsTerminal();
+  const int tries = typing ? KEY_TRIES : 1;
+  for (int attempt = 1;; ++attempt) {
+    std::string typed;
+    if (!ObtainKeyText(source, std::string("Key for \"") + PrintableCp932(context.title) + "\": ", false, typed)) {
+      return EXIT_UNUSABLE;
+    }
+    char padded[KEY_BUFFER_SIZE];
+    const bool padOk = PadTypedKey(typed, source.quiet, padded);
+    std::fill(typed.begin(), typed.end(), '\0');
+    if (!padOk) return EXIT_UNUSABLE;
+    const KeyVerdict verdict = CheckKey(reinterpret_cast<const std::uint8_t*>(padded), context);
+    std::memset(padded, 0, sizeof padded);
+    if (verdict == KeyVerdict::Damaged) {
+      std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";
+      return EXIT_UNUSABLE;
+    }
+    if (verdict == KeyVerdict::Accepted) return 0;
+    if (attempt >= tries) break;
+    ShowPrompt("Wrong key (upper and lower case count as different characters); try again.\n");
   }
-  char padded[KEY_BUFFER_SIZE];
-  const bool padOk = PadTypedKey(typed, source.quiet, padded);
-  std::fill(typed.begin(), typed.end(), '\0');
-  if (!padOk) return EXIT_UNUSABLE;
-  const KeyVerdict verdict = CheckKey(reinterpret_cast<const std::uint8_t*>(padded), context);
-  std::memset(padded, 0, sizeof padded);
-  if (verdict == KeyVerdict::Damaged) {
-    std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";
-    return EXIT_UNUSABLE;
-  }
-  if (verdict != KeyVerdict::Accepted) {
-    std::cerr << "kovessa: wrong key: this is not the key the container was made with"
-                 " (upper and lower case count as different characters)\n";
-    return EXIT_WRONG_KEY;
-  }
-  return 0;
+  std::cerr << "kovessa: wrong key: this is not the key the container was made with"
+               " (upper and lower case count as different characters)"
+            << (tries > 1 ? "; " + std::to_string(tries) + " tries" : std::string()) << "\n";
+  return EXIT_WRONG_KEY;
 }
 
 }  // namespace kovessa::cli

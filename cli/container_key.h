@@ -22,13 +22,18 @@ struct KeySource {
 // `askTwice`). Prints why and returns false when there is none.
 bool ObtainKeyText(const KeySource& source, const std::string& prompt, bool askTwice, std::string& typed);
 
-// Reads the title of `context` ("BLOCK0" open), obtains the key (the prompt names the title),
-// pads it and checks it; the context is left keyed when the key is accepted. Returns 0 then; else prints why and returns EXIT_WRONG_KEY
-// or EXIT_UNUSABLE. Every copy of the key made on the way is cleared.
 // The padded key from UTF-8 text: converted to code page 932 and cut to 16 bytes, as the key
 // field of the Windows program takes it. Prints why and returns false when it cannot be.
 bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SIZE]);
 
+// Tries at a key typed at the terminal before the run ends with a wrong key.
+constexpr int KEY_TRIES = 3;
+
+// Reads the title of `context` ("BLOCK0" open), obtains the key (the prompt names the title),
+// pads it and checks it; a key typed at the terminal is asked again after a wrong one, up to
+// KEY_TRIES times. The context is left keyed when the key is accepted. Returns 0 then; else
+// prints why and returns EXIT_WRONG_KEY or EXIT_UNUSABLE. Every copy of the key made on the way
+// is cleared.
 int UnlockContainer(const KeySource& source, const std::string& containerPath, ContainerContext& context);
 
 }  // namespace kovessa::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/terminal_user.h"
 
@@ -8,6 +9,8 @@ namespace kovessa::cli {
 
 struct ExtractOptions {
   std::string container;
+  std::vector<std::string> names;  // the files to take; empty for every file
+  bool toStandardOutput = false;    // -p
   std::string directory;
   std::string key;  // UTF-8, from -k
   bool keyGiven = false;

@@ -1,5 +1,9 @@
 #include "cli/file_reason_text.h"
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 namespace kovessa::cli {
 
 const char* DescribeReason(FileReason reason) {
@@ -23,6 +27,12 @@ const char* DescribeReason(FileReason reason) {
       return "the path would be longer than 259 bytes";
     case FileReason::CreateRefused:
       return "it could not be created in the target directory";
+    case FileReason::CreateDenied: {
+      // The file seam tells a refusal for want of permission apart, not which errno it was.
+      static const std::string denied =
+          std::string("it could not be created in the target directory: ") + std::strerror(EACCES);
+      return denied.c_str();
+    }
     case FileReason::DiskFull:
       return "the disk is full";
     case FileReason::SizeLimit:

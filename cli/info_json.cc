@@ -40,16 +40,17 @@ std::string Hex(const std::string& bytes) {
 }  // namespace
 
 std::string InfoJson(const char* formatName, std::uint32_t blocks, const ContainerHeader& header,
-                     const char* integrity) {
+                     const std::string& shownTitle, const char* integrity) {
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (int i = 0; i < header.fileCount; ++i) {
     const StoredFileEntry& file = header.files[i];
-    files.push_back({{"name", JsonText(file.name)}, {"name_hex", Hex(file.name)}, {"size", file.size}});
+    files.push_back({{"name", JsonText(file.name)}, {"name_hex", Hex(std::string(file.name, file.nameLength))}, {"size", file.size}});
   }
   const nlohmann::ordered_json info = {
       {"format", formatName},
       {"blocks", blocks},
       {"title", JsonText(header.title)},
+      {"title_shown", JsonText(shownTitle)},
       {"compressed", header.compressed},
       {"key_length", header.keyLength},
       {"files", files},

@@ -98,11 +98,11 @@ bool ReportRecordTrouble(const IntegrityVerdict& verdict, const std::string& con
 std::string IntegrityNote(const IntegrityVerdict& verdict) {
   switch (verdict.record) {
     case RecordState::None:
-      return "this container carries no integrity record: changed data is not detected";
+      return "decoded without error (this container carries no integrity record: changed data is not detected)";
     case RecordState::Present:
-      return "checked against the container's integrity record";
+      return "authentic (decoded without error, and checked against the container's integrity record)";
     default:
-      return "the integrity record could not be used: changed data is not detected";
+      return "decoded without error (its integrity record cannot be used: changed data is not detected)";
   }
 }
 

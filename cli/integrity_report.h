@@ -31,8 +31,8 @@ const char* RefusalText(const IntegrityVerdict& verdict, std::size_t index);
 // the path as given). True when something is: the run then ends with the status of a damaged file.
 bool ReportRecordTrouble(const IntegrityVerdict& verdict, const std::string& container);
 
-// For a summary line: what the record did, e.g. "checked against the container's integrity
-// record", or why changed data goes undetected.
+// For the summary "2 of 3 files ...": what the good files are, and what the record did or why
+// changed data goes undetected.
 std::string IntegrityNote(const IntegrityVerdict& verdict);
 
 // `info`: the record as far as it can be told without the key.

@@ -13,6 +13,7 @@
 #include "cli/echo_off_posix.h"
 #include "cli/line_input.h"
 #include "cli/printable_text.h"
+#include "cli/terminal.h"
 
 namespace kovessa::cli {
 
@@ -103,7 +104,7 @@ bool ReadKeyFile(const std::string& path, std::string& key) {
   LineStatus status;
   {
     EchoOff quiet(from);
-    if (::isatty(from) == 1) std::cerr << "Key (from " << PrintableHost(path) << "): " << std::flush;
+    if (::isatty(from) == 1) ShowPrompt("Key (from " + PrintableHost(path) + "): ");
     if (namedFifo) {
       // Say what the tool waits for when nothing is there yet, so that a silent wait is not
       // taken for a hang.

@@ -1,10 +1,12 @@
 #include "cli/opened_container.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
 #include "cli/exit_status.h"
 #include "executable/executable_block_source.h"
+#include "container/block_stream.h"
 #include "container/container_header.h"
 #include "container/name_key.h"
 #include "cli/name_key_choice.h"
@@ -54,6 +56,67 @@ std::string RefusedBlocksNote(const DetectedContainer& container) {
   if (executable == nullptr || !executable->FirstSharedBlock(number)) return "";
   return "BLOCK" + std::to_string(number) +
          " shares its bytes with another block, which no container does; such blocks are not read";
+}
+
+int ReadHeaderOf(const OpenedContainer& opened, const std::string& path, ContainerHeader& header) {
+  if (ReadContainerHeader(*opened.context, opened.context->nameKey, header) == HeaderStatus::Ok) return 0;
+  ComplainAboutHeader(path, *opened.context);
+  return EXIT_UNUSABLE;
+}
+
+int ChooseFilesOf(const OpenedContainer& opened, const std::string& path, const std::vector<std::string>& wanted,
+                  FileChoice& choice) {
+  auto header = std::make_unique<ContainerHeader>();
+  if (int status = ReadHeaderOf(opened, path, *header)) return status;
+  choice = ChooseFiles(*header, wanted);
+  if (!wanted.empty() && !choice.Any()) {
+    ReportUnmatched(choice);
+    return EXIT_UNUSABLE;
+  }
+  return 0;
+}
+
+void ComplainAboutHeader(const std::string& path, const ContainerContext& context) {
+  auto header = std::make_unique<ContainerHeader>();
+  if (ReadContainerHeader(context, context.nameKey, *header) == HeaderStatus::TooManyFiles) {
+    std::cerr << "kovessa: " << PrintableHost(path) << ": more files than the format allows (" << header->fileCount
+              << "; at most " << MAX_FILE_COUNT << ")\n";
+    return;
+  }
+  std::cerr << "kovessa: " << PrintableHost(path) << ": the container header is damaged\n";
+}
+
+StreamExtent MeasureStream(OpenedContainer& opened) {
+  const ContainerContext& context = *opened.context;
+  const std::uint64_t length = StreamLength(context);
+  if (length <= std::min<std::uint64_t>(context.blockSize, BLOCK_SPAN)) return StreamExtent::Whole;
+  if (context.blockSize < BLOCK_SPAN) return StreamExtent::EndsEarly;
+  // Every later block carries BLOCK_SPAN bytes of the stream, the last one what is left.
+  char name[16];
+  for (std::uint64_t done = BLOCK_SPAN, number = 1; done < length; done += BLOCK_SPAN, ++number) {
+    FormatBlockName(static_cast<std::uint32_t>(number), name);
+    const BlockView block = opened.detected.source->Acquire(name, BLOCK_TYPE);
+    if (block.handle == 0) return StreamExtent::BlockMissing;
+    const std::size_t size = block.size;
+    opened.detected.source->Release(block);
+    if (size < std::min<std::uint64_t>(BLOCK_SPAN, length - done)) return StreamExtent::EndsEarly;
+  }
+  return StreamExtent::Whole;
+}
+
+void ComplainAboutCut(const std::string& path, const DetectedContainer& container, StreamExtent extent) {
+  const std::string refused = RefusedBlocksNote(container);
+  std::cerr << "kovessa: " << PrintableHost(path) << ": the container is cut short: "
+            << (extent == StreamExtent::BlockMissing ? "a block of its data is missing"
+                                                     : "its data ends before its header says")
+            << (refused.empty() ? "" : ": " + refused) << "\n";
+}
+
+void ComplainAboutStreamEnd(const std::string& path, OpenedContainer& opened) {
+  StreamExtent extent = StreamExtent::BlockMissing;
+  if (OpenBlock(*opened.context, *opened.detected.source, "BLOCK0", BLOCK_TYPE)) extent = MeasureStream(opened);
+  // The blocks are whole, yet the stream ended: a block gave fewer bytes when it was read.
+  ComplainAboutCut(path, opened.detected, extent == StreamExtent::Whole ? StreamExtent::EndsEarly : extent);
 }
 
 std::uint64_t StreamLength(const ContainerContext& context) {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "cli/terminal.h"
+
 namespace kovessa::cli {
 
 namespace {
@@ -44,15 +46,26 @@ std::string FormatBytes(std::uint64_t bytes) {
 }
 
 std::string FormatProgress(std::uint64_t done, std::uint64_t total, std::int64_t elapsedMilliseconds) {
+  return FitProgress(done, total, elapsedMilliseconds, 0);
+}
+
+std::string FitProgress(std::uint64_t done, std::uint64_t total, std::int64_t elapsedMilliseconds,
+                        std::size_t columns) {
   if (done > total) done = total;
   const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
   std::string line = FormatBytes(done) + " of " + FormatBytes(total) + "  " + std::to_string(percent) + "%";
+  std::string rate;
+  std::string left;
   if (elapsedMilliseconds > 0 && done > 0) {
     const double perSecond = static_cast<double>(done) * 1000.0 / static_cast<double>(elapsedMilliseconds);
-    line += "  " + FormatBytes(static_cast<std::uint64_t>(perSecond)) + "/s";
-    const double left = static_cast<double>(total - done) / perSecond;
-    line += "  " + FormatDuration(static_cast<std::uint64_t>(left + 0.5)) + " left";
+    rate = "  " + FormatBytes(static_cast<std::uint64_t>(perSecond)) + "/s";
+    const double seconds = static_cast<double>(total - done) / perSecond;
+    left = "  " + FormatDuration(static_cast<std::uint64_t>(seconds + 0.5)) + " left";
   }
+  const auto fits = [columns](const std::string& text) { return columns == 0 || text.size() <= columns; };
+  if (fits(line + rate + left)) return line + rate + left;
+  if (fits(line + rate)) return line + rate;
+  if (!fits(line)) line.resize(columns);
   return line;
 }
 
@@ -72,20 +85,24 @@ void ProgressBar::Update(std::uint64_t done, std::uint64_t total) {
   if (shownWidth_ == 0 && now - startMilliseconds_ < SHOW_AFTER_MILLISECONDS) return;
   if (now - lastDrawMilliseconds_ < REDRAW_MILLISECONDS && done < total) return;
   lastDrawMilliseconds_ = now;
-  const std::string line = FormatProgress(done, total, now - startMilliseconds_);
-  // Blanks wipe what is left of a longer line drawn before.
-  const std::size_t pad = shownWidth_ > line.size() ? shownWidth_ - line.size() : 0;
-  std::fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
+  // One column is left free: a line that fills the last column wraps on some terminals.
+  const std::size_t columns = TerminalColumns(true);
+  const std::string line = FitProgress(done, total, now - startMilliseconds_, columns > 1 ? columns - 1 : columns);
+  // The rest of the screen line is erased: what a longer line drawn before left, even when the
+  // terminal has been narrowed since.
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
-  shownWidth_ = line.size() + pad;
+  shownWidth_ = line.size() > 0 ? line.size() : 1;
+  NoteProgressLineShown(true);
 }
 
 void ProgressBar::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (shownWidth_ == 0) return;
-  std::fprintf(stderr, "\r%*s\r", static_cast<int>(shownWidth_), "");
+  std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
   shownWidth_ = 0;
+  NoteProgressLineShown(false);
 }
 
 }  // namespace kovessa::cli

@@ -12,19 +12,27 @@ std::string HostPath(HostFileSystem& files, const char* path) {
   return PrintableCp932(path);
 }
 
+OverwriteAnswer ParseOverwriteAnswer(const std::string& line) {
+  if (line == "A" || line == "all" || line == "All" || line == "ALL") return OverwriteAnswer::All;
+  if (line == "N" || line == "none" || line == "None" || line == "NONE") return OverwriteAnswer::None;
+  if (line == "y" || line == "Y" || line == "yes" || line == "Yes" || line == "YES") return OverwriteAnswer::Yes;
+  return OverwriteAnswer::No;
+}
+
 OverwritePolicy OverwritePolicyOf(const std::string& overwrite) {
   if (overwrite == "yes") return OverwritePolicy::Yes;
   if (overwrite == "no") return OverwritePolicy::No;
   if (overwrite == "ask") return OverwritePolicy::Ask;
-  return StandardInputIsTerminal() ? OverwritePolicy::Ask : OverwritePolicy::No;
+  return StandardInputIsTerminal() ? OverwritePolicy::Ask : OverwritePolicy::NoByDefault;
 }
 
+// One question about one file: all and none mean nothing here.
 bool AskToOverwrite(const std::string& shown, ProgressBar& progress) {
   progress.Clear();
-  std::cerr << shown << " exists. Overwrite it? [y/N] " << std::flush;
+  ShowPrompt(shown + " exists. Overwrite it? [y/N] ");
   std::string line;
-  const bool yes = ReadAnswerLine(line) && (line == "y" || line == "Y" || line == "yes" || line == "Yes" || line == "YES");
-  if (!StandardInputIsTerminal()) std::cerr << (yes ? "yes" : "no") << "\n";
+  const bool yes = ReadAnswerLine(line) && ParseOverwriteAnswer(line) == OverwriteAnswer::Yes;
+  if (!StandardInputIsTerminal()) ShowPrompt(yes ? "yes\n" : "no\n");
   return yes;
 }
 
@@ -34,13 +42,27 @@ int TerminalUser::ConfirmOverwrite(const char* path) {
   if (policy_ == OverwritePolicy::Yes) {
     answer = 1;
   } else if (policy_ == OverwritePolicy::Ask) {
-    answer = AskToOverwrite(shown, progress_);
+    progress_.Clear();
+    ShowPrompt(shown + " exists. Overwrite it? [y]es, [n]o, [A]ll, [N]one: ");
+    std::string line;
+    const OverwriteAnswer given = ReadAnswerLine(line) ? ParseOverwriteAnswer(line) : OverwriteAnswer::No;
+    answer = given == OverwriteAnswer::Yes || given == OverwriteAnswer::All;
+    // From then on every question is answered the same, without asking.
+    if (given == OverwriteAnswer::All) policy_ = OverwritePolicy::Yes;
+    if (given == OverwriteAnswer::None) policy_ = OverwritePolicy::No;
+    if (!StandardInputIsTerminal()) {
+      const char* said[] = {"yes", "no", "all", "none"};
+      ShowPrompt(std::string(said[static_cast<int>(given)]) + "\n");
+    }
   }
   if (!answer) {
     kept.push_back(shown);
-    if (!quiet_) {
+    // Kept for want of a terminal to ask at, which the user may not know: said even with -q.
+    if (!quiet_ || policy_ == OverwritePolicy::NoByDefault) {
       progress_.Clear();
-      std::cerr << "kovessa: kept the existing " << shown << "\n";
+      std::cerr << "kovessa: kept the existing " << shown
+                << (policy_ == OverwritePolicy::NoByDefault ? " (no terminal to ask at; --overwrite yes replaces it)" : "")
+                << "\n";
     }
   }
   return answer;

@@ -11,14 +11,24 @@
 
 namespace kovessa::cli {
 
-enum class OverwritePolicy { Ask, Yes, No };
+enum class OverwritePolicy {
+  Ask,
+  Yes,
+  No,
+  NoByDefault,  // no terminal to ask at and no --overwrite: kept, and always said so
+};
+
+// The answer to one overwrite question: y or yes, n or no (or nothing), A or all (this and every
+// later one), N or none. Anything else is no.
+enum class OverwriteAnswer { Yes, No, All, None };
+OverwriteAnswer ParseOverwriteAnswer(const std::string& line);
 
 // The policy of an --overwrite value: "ask", "yes", "no", or for none given, ask when standard
-// input is a terminal and no otherwise.
+// input is a terminal and NoByDefault otherwise.
 OverwritePolicy OverwritePolicyOf(const std::string& overwrite);
 
-// Asks whether the existing `shown` may be replaced and reads the answer from standard input;
-// true for y or yes.
+// Asks (on the terminal, see ShowPrompt) whether the existing `shown` may be replaced and reads
+// the answer from standard input; true for y or yes.
 bool AskToOverwrite(const std::string& shown, ProgressBar& progress);
 
 class TerminalUser : public ExtractionUser {

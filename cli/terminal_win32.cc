@@ -48,8 +48,19 @@ bool ReadConsoleLine(HANDLE input, std::wstring& line) {
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
+void ShowPrompt(const std::string& text) { std::cerr << text << std::flush; }
+
+std::size_t TerminalColumns(bool standardError) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(standardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), &info)) return 0;
+  return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+// No handler of the tool runs at Ctrl+C on the console: there is nobody to tell.
+void NoteProgressLineShown(bool) {}
+
 bool ReadSecretLine(const std::string& prompt, std::string& line) {
-  std::cerr << prompt << std::flush;
+  ShowPrompt(prompt);
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (!GetConsoleMode(input, &saved)) {

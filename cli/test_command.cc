@@ -6,6 +6,7 @@
 
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
+#include "cli/file_choice.h"
 #include "cli/file_jobs.h"
 #include "cli/file_reason_text.h"
 #include "cli/integrity_report.h"
@@ -13,6 +14,7 @@
 #include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
+#include "container/container_header.h"
 #include "container/verify_all.h"
 
 namespace kovessa::cli {
@@ -21,6 +23,10 @@ int RunTest(const TestOptions& options) {
   OpenedContainer opened;
   if (int status = OpenContainer(options.container, options.nameKey, opened)) return status;
   ContainerContext& context = *opened.context;
+  // Names that match nothing are told after the others are done; when none matches there is
+  // nothing to do, and no key is asked for.
+  FileChoice choice;
+  if (int status = ChooseFilesOf(opened, options.container, options.names, choice)) return status;
   if (int status = UnlockContainer({options.keyGiven, options.key, options.keyFile, options.quiet},
                                    options.container, context)) {
     return status;
@@ -43,14 +49,18 @@ int RunTest(const TestOptions& options) {
   CloseBlock(context);
   progress.Clear();
   if (status != VerifyStatus::Ok) {
-    std::cerr << "kovessa: " << PrintableHost(options.container) << ": the container header is damaged\n";
+    ComplainAboutHeader(options.container, context);
     return EXIT_UNUSABLE;
   }
 
   const bool recordTrouble = ReportRecordTrouble(integrity, options.container);
   int bad = 0;
+  int checked = 0;
+  bool cut = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i < choice.chosen.size() && !choice.chosen[i]) continue;
     const CheckedFile& file = files[i];
+    ++checked;
     const std::string name = PrintableCp932(file.name);
     const char* word = IntegrityWord(integrity, i);
     // A change the record shows explains whatever the decoder then found.
@@ -60,6 +70,7 @@ int RunTest(const TestOptions& options) {
       continue;
     }
     ++bad;
+    cut = cut || (!refused && file.reason == FileReason::StreamEnded);
     const std::string why = refused ? RefusalText(integrity, i) : DescribeReason(file.reason);
     if (options.quiet) {
       std::cerr << "kovessa: " << name << ": " << (refused ? word : "bad") << ": " << why << "\n";
@@ -68,16 +79,21 @@ int RunTest(const TestOptions& options) {
                 << "\n";
     }
   }
-  if (bad == 0) {
-    if (!options.quiet) {
-      std::cout << files.size() << (files.size() == 1 ? " file " : " files ")
-                << (integrity.Checked() ? "authentic" : "good") << " (" << IntegrityNote(integrity) << ")\n";
-    }
-    return recordTrouble ? EXIT_NOT_ALL_WRITTEN : EXIT_ALL_WRITTEN;
+  const int good = checked - bad;
+  if (!options.quiet) {
+    std::cout << good << " of " << checked << (checked == 1 ? " file " : " files ") << IntegrityNote(integrity) << "\n";
   }
-  std::cerr << "kovessa: " << bad << " of " << files.size() << (files.size() == 1 ? " file is" : " files are")
-            << " damaged\n";
-  return EXIT_NOT_ALL_WRITTEN;
+  ReportUnmatched(choice);
+  if (cut) {
+    std::cout.flush();
+    ComplainAboutStreamEnd(options.container, opened);
+    return EXIT_UNUSABLE;
+  }
+  if (bad > 0) {
+    std::cerr << "kovessa: " << bad << " of " << checked << (checked == 1 ? " file is" : " files are") << " damaged\n";
+  }
+  if (!choice.unmatched.empty()) return EXIT_UNUSABLE;
+  return bad > 0 || recordTrouble ? EXIT_NOT_ALL_WRITTEN : EXIT_ALL_WRITTEN;
 }
 
 }  // namespace kovessa::cli

@@ -19,8 +19,11 @@ HeaderStatus ReadContainerHeader(const ContainerContext& context, const char* na
   header.title[cursor.overrun ? 0 : titleLength] = '\0';
   header.keyLength = ReadU16(cursor);
   header.fileCount = static_cast<std::int16_t>(ReadU16(cursor));
-  if (cursor.overrun || header.fileCount < 0 || header.fileCount > MAX_FILE_COUNT) {
+  if (cursor.overrun || header.fileCount < 0) {
     return HeaderStatus::Damaged;
+  }
+  if (header.fileCount > MAX_FILE_COUNT) {
+    return HeaderStatus::TooManyFiles;
   }
   for (int i = 0; i < header.fileCount; ++i) {
     header.files[i].nameLength = ReadU16(cursor);
@@ -53,18 +56,20 @@ HeaderStatus ReadContainerHeader(const ContainerContext& context, const char* na
 }
 
 bool LooksLikeContainerHeader(const ContainerContext& context) {
-  if (context.blockHandle == 0) {
+  if (context.blockHandle == 0 || context.blockSize == 0) {
     return false;
   }
   HeaderCursor cursor = StartHeaderCursor(context);
+  SkipText(cursor);  // the banner
+  if (cursor.overrun) {
+    return false;
+  }
+  cursor = StartHeaderCursor(context);
   SkipToTitle(cursor);
   SkipText(cursor);
   const std::uint16_t keyLength = ReadU16(cursor);
-  const std::uint16_t fileCount = ReadU16(cursor);
-  if (context.blockSize == 0) {
-    return false;
-  }
-  return cursor.overrun || (keyLength >= 1 && keyLength <= CHECK_BLOCK_LENGTH && fileCount <= MAX_FILE_COUNT);
+  const auto fileCount = static_cast<std::int16_t>(ReadU16(cursor));
+  return cursor.overrun || (keyLength >= 1 && keyLength <= CHECK_BLOCK_LENGTH && fileCount >= 0);
 }
 
 }  // namespace kovessa

@@ -41,17 +41,20 @@ inline std::uint64_t DataLength(const ContainerHeader& header) {
 enum class HeaderStatus {
   Ok = 0,
   NoBlock,  // no block is open
-  Damaged,  // the header runs past the block, declares more than 252 files or a negative
-            // count, or a name longer than 255 bytes
+  Damaged,  // the header runs past the block, declares a negative file count, or a name
+            // longer than 255 bytes
+  TooManyFiles,  // the header declares more than MAX_FILE_COUNT files
 };
 
 // Walks the header of the open "BLOCK0" into `header`, unscrambling names with `nameKey`.
 HeaderStatus ReadContainerHeader(const ContainerContext& context, const char* nameKey, ContainerHeader& header);
 
-// Whether the open "BLOCK0" could begin a container header: it is not empty, and its key length
-// and file count lie within what a container holds (1 to 16, 0 to 252). Arbitrary bytes almost
-// never pass. A block that ends before the file count cannot be judged and passes: it is taken
-// for a cut, damaged container. For telling a file that holds no container from a damaged one.
+// Whether the open "BLOCK0" could begin a container header: it is not empty, its first text
+// (the banner) ends within it, its key length lies within what a container holds (1 to 16) and
+// its file count is not negative (a count above MAX_FILE_COUNT is a container that breaks the
+// format's limit, not another kind of file). Arbitrary bytes almost never pass. A block that
+// ends after the banner but before the file count cannot be judged and passes: it is taken for
+// a cut, damaged container. For telling a file that holds no container from a damaged one.
 bool LooksLikeContainerHeader(const ContainerContext& context);
 
 }  // namespace kovessa

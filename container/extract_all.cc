@@ -92,6 +92,8 @@ FileReason ReasonOfCreateError(FileError error) {
       return FileReason::NameTooLong;
     case FileError::BadName:
       return FileReason::NameNotWritable;
+    case FileError::Denied:
+      return FileReason::CreateDenied;
     case FileError::NoSpace:
     case FileError::TooLarge:
       return ReasonOfWriteError(error);
@@ -128,6 +130,12 @@ class Extraction {
   // Writes the file's data to a temporary file and commits it onto `path`. Returns the status.
   FileStatus WriteFile(const StoredFileEntry& file, const char* path, Target& target, FileReason& reason);
   void ExtractFile(int index);
+  bool Chosen(int index) const {
+    if (options_.chosen == nullptr) return true;
+    const auto at = static_cast<std::size_t>(index);
+    return at < options_.chosen->size() && (*options_.chosen)[at];
+  }
+  void LeaveOut(int index);
   // The record, the report and the rename list's entry of a file written under `name`.
   void Written(int index, const std::string& name, const char* path, FileStatus status, FileReason why);
   void Record(int index, FileStatus status, FileReason reason, const char* name = nullptr, const char* path = nullptr);
@@ -398,6 +406,8 @@ void Extraction::Record(int index, FileStatus status, FileReason reason, const c
     case FileStatus::Declined:
       ++summary_.declined;
       return;
+    case FileStatus::NotChosen:
+      return;
     case FileStatus::Damaged:
       ++summary_.passedOver;
       if (reason == FileReason::StreamEnded) {
@@ -416,6 +426,7 @@ void Extraction::Record(int index, FileStatus status, FileReason reason, const c
           Fail(ExtractFailure::WriteFailed, result.storedName);
           return;
         case FileReason::CreateRefused:
+        case FileReason::CreateDenied:
           Fail(ExtractFailure::OutputRefused, result.storedName);
           return;
         default:
@@ -523,6 +534,22 @@ void Extraction::ExtractFile(int index) {
     return;
   }
   Written(index, name, work_->target, onSuccess, why);
+}
+
+// A job reads only its own file's data; the one stream must pass a left-out file's data when a
+// chosen file follows it, and a stream that fails there fails the run as it would in a chosen
+// file.
+void Extraction::LeaveOut(int index) {
+  bool chosenLater = false;
+  for (int i = index + 1; i < work_->header.fileCount && !chosenLater; ++i) chosenLater = Chosen(i);
+  if (jobs_ == nullptr && !streamFailed_ && chosenLater) {
+    bool writeFailed = false;
+    if (!PassData(work_->header.files[index], nullptr, writeFailed)) {
+      Fail(streamStatus_ == StreamStatus::MissingBlock ? ExtractFailure::MissingBlock : ExtractFailure::DamagedStream,
+           summary_.files[static_cast<std::size_t>(index)].storedName);
+    }
+  }
+  Record(index, FileStatus::NotChosen, FileReason::None);
 }
 
 void Extraction::Written(int index, const std::string& name, const char* path, FileStatus onSuccess, FileReason why) {
@@ -748,6 +775,10 @@ void Extraction::Run() {
     if (maker != nullptr) pieces_.resize(PASSED_PIECE_SIZE);
   }
   for (int i = 0; i < header.fileCount; ++i) {
+    if (!Chosen(i)) {
+      LeaveOut(i);
+      continue;
+    }
     if (jobs_ != nullptr) {
       while (static_cast<int>(pending_.size()) >= jobs_->Capacity()) TakeOldest();
     }

@@ -63,6 +63,10 @@ struct ExtractionOptions {
   // is still asked, in its place, for what the user is shown): a file of an existing name is
   // then only read through, not made first in case the answer is yes.
   bool overwriteAnsweredNo = false;
+  // One flag per stored file, in stored order: only the flagged files are extracted, the others
+  // are left out (NotChosen) and their data is read only where the one stream must pass it to
+  // reach a chosen file. Null chooses every file.
+  const std::vector<bool>* chosen = nullptr;
   // Files not to be written (by stored index; shorter than the file count is allowed): their
   // data is read through and each is recorded Damaged, NotAuthentic. For files that failed a
   // check made before the extraction.
@@ -77,6 +81,7 @@ enum class FileStatus {
   Damaged,        // its data is damaged or cut off; nothing of it was written
   KeptShortName,  // written under its short name: its stored name cannot be used (`reason`)
   FallbackName,   // written under a made-up name: its stored name cannot be written at all
+  NotChosen,      // left out: the options chose other files
 };
 
 enum class FileReason {
@@ -89,7 +94,8 @@ enum class FileReason {
   NameTaken,        // another file of the same container has this name
   ReservedName,     // the name of the rename list or the rename program
   PathTooLong,      // directory and name do not fit in 259 bytes
-  CreateRefused,    // the file system refused to create the file (permission, read-only)
+  CreateRefused,    // the file system refused to create the file
+  CreateDenied,     // no permission to create the file, or a read-only medium
   DiskFull,         // a write came up short: the disk is full
   SizeLimit,        // a write came up short: the file size limit was reached
   WriteFailed,      // another write or close error

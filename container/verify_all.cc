@@ -10,6 +10,7 @@
 #include "container/lzss_decoder.h"
 #include "container/stored_file_job.h"
 #include "container/stream_range.h"
+#include "container/wipe_bytes.h"
 
 namespace kovessa {
 
@@ -78,6 +79,30 @@ class DiscardingSink : public ByteSink {
  public:
   int Write(const std::uint8_t*, std::size_t) override { return 1; }
 };
+
+// Passes the bytes on to `output` until it refuses one write, and remembers that it did.
+class WatchedSink : public ByteSink {
+ public:
+  explicit WatchedSink(ByteSink& output) : output_(output) {}
+  int Write(const std::uint8_t* source, std::size_t count) override {
+    refused_ = refused_ || output_.Write(source, count) == 0;
+    return refused_ ? 0 : 1;
+  }
+  bool refused() const { return refused_; }
+
+ private:
+  ByteSink& output_;
+  bool refused_ = false;
+};
+
+// A stored file's data, as it is, to `output`.
+void CopyData(ByteSource& data, ByteSink& output) {
+  std::uint8_t piece[CHUNK];
+  for (std::size_t got = data.Read(piece, CHUNK); got > 0; got = data.Read(piece, CHUNK)) {
+    if (!output.Write(piece, got)) break;
+  }
+  WipeBytes(piece, sizeof piece);  // it held deciphered data
+}
 
 struct Working {
   ContainerHeader header;
@@ -158,6 +183,54 @@ VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::ve
       checked.reason = streamFailed ? FileReason::StreamEnded : decoded ? FileReason::None : FileReason::DamagedData;
     }
     files.push_back(std::move(checked));
+  }
+  return VerifyStatus::Ok;
+}
+
+VerifyStatus WriteChosenFiles(ContainerContext& context, BlockSource& instance, const std::vector<bool>& chosen,
+                              ByteSink& output, std::vector<CheckedFile>& files, const VerifyProgress& progress,
+                              DataSourceMaker* maker) {
+  files.clear();
+  if (context.blockHandle == 0) return VerifyStatus::NoBlock;
+  auto work = std::make_unique<Working>();
+  ContainerHeader& header = work->header;
+  if (ReadContainerHeader(context, context.nameKey, header) != HeaderStatus::Ok) {
+    return VerifyStatus::DamagedHeader;
+  }
+  int last = -1;
+  for (int i = 0; i < header.fileCount; ++i) {
+    if (static_cast<std::size_t>(i) < chosen.size() && chosen[static_cast<std::size_t>(i)]) last = i;
+  }
+  const std::uint64_t total = DataLength(header);
+  const std::unique_ptr<DataSource> stream = maker != nullptr ? maker->Make(context, instance, header.data, total)
+                                                               : MakePlainDataSource(context, instance, header.data);
+  std::uint64_t passed = 0;
+  bool streamFailed = false;
+  WatchedSink watched(output);
+  DiscardingSink discarded;
+  for (int i = 0; i <= last; ++i) {
+    const StoredFileEntry& entry = header.files[i];
+    const bool wanted = chosen[static_cast<std::size_t>(i)];
+    CheckedFile checked{entry.name, entry.size, FileReason::StreamEnded};
+    if (!streamFailed && wanted && watched.refused()) {
+      checked.reason = FileReason::WriteFailed;
+    } else if (!streamFailed) {
+      DecipheredData data(*stream, entry, passed, total, progress);
+      ByteSink& sink = wanted ? static_cast<ByteSink&>(watched) : discarded;
+      bool decoded = true;
+      if (header.compressed) {
+        decoded = LzssDecode(data, sink, work->window) == 1;
+      } else if (wanted) {
+        CopyData(data, sink);
+      }
+      data.Drain();
+      streamFailed = data.failed();
+      checked.reason = streamFailed              ? FileReason::StreamEnded
+                       : wanted && watched.refused() ? FileReason::WriteFailed
+                       : decoded                 ? FileReason::None
+                                                 : FileReason::DamagedData;
+    }
+    if (wanted) files.push_back(std::move(checked));
   }
   return VerifyStatus::Ok;
 }

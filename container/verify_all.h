@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "container/container_context.h"
+#include "container/byte_stream.h"
 #include "container/data_source.h"
 #include "container/extract_all.h"
 #include "container/file_jobs.h"
@@ -49,5 +50,14 @@ using VerifyProgress = std::function<void(std::uint64_t done, std::uint64_t tota
 VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::vector<CheckedFile>& files,
                        const VerifyProgress& progress = {}, DataSourceMaker* maker = nullptr,
                        FileJobsMaker* jobs = nullptr);
+
+// Reads the files flagged in `chosen` (one flag per stored file, in stored order) on one stream,
+// checked as VerifyAll checks them, and gives each one's data, decoded, to `output`, one file
+// after the other. `files` gets one entry per chosen file. Data after the last chosen file is
+// not read. Once `output` refuses a write nothing more is given to it: that file and every
+// later chosen one get WriteFailed. A damaged file's data up to its damage has been given.
+VerifyStatus WriteChosenFiles(ContainerContext& context, BlockSource& instance, const std::vector<bool>& chosen,
+                              ByteSink& output, std::vector<CheckedFile>& files, const VerifyProgress& progress = {},
+                              DataSourceMaker* maker = nullptr);
 
 }  // namespace kovessa

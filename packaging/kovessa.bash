@@ -1,4 +1,5 @@
-# bash completion for kovessa: commands, their options, and file or directory arguments.
+# bash completion for kovessa: commands, their options, and file or directory arguments (the
+# stored names that test and extract take after the container are not completed).
 _kovessa() {
   local cur prev command word i
   COMPREPLY=()
@@ -9,12 +10,16 @@ _kovessa() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
-      info|test|extract|pack|name-key) command=$word; break ;;
+      info|test|extract|pack|name-key|help) command=$word; break ;;
     esac
   done
 
   if [[ -z $command ]]; then
-    COMPREPLY=($(compgen -W "info test extract pack name-key --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "info test extract pack name-key help --help --version -V" -- "$cur"))
+    return
+  fi
+  if [[ $command == help ]]; then
+    COMPREPLY=($(compgen -W "info test extract pack name-key" -- "$cur"))
     return
   fi
 
@@ -53,7 +58,7 @@ _kovessa() {
     case $command in
       info) options="--json --name-key --help" ;;
       test) options="-k --key --key-file --name-key -j --jobs -q --quiet --help" ;;
-      extract) options="-o --output -k --key --key-file --overwrite --short-names --keep-list --no-verify --name-key -j --jobs -q --quiet --help" ;;
+      extract) options="-o --output -p --to-stdout -k --key --key-file --overwrite --short-names --keep-list --no-verify --name-key -j --jobs -q --quiet --help" ;;
       pack) options="-o --output -k --key --key-file --overwrite --title --compress --no-compress --key-length --name-key --stub -j --jobs -q --quiet --help" ;;
       name-key) options="-k --key --key-file --help" ;;
     esac

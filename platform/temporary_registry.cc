@@ -34,8 +34,15 @@ volatile sig_atomic_t terminalNoted = 0;
 int terminalFd = -1;
 termios terminalSettings;
 
+// A progress line that the shell's prompt would otherwise be written over.
+volatile sig_atomic_t progressLineShown = 0;
+
 extern "C" void CleanUpAndExit(int signal) {
   RemoveRegisteredTemporaries();
+  if (progressLineShown) {
+    const ssize_t written = write(STDERR_FILENO, "\r\033[K", 4);
+    (void)written;
+  }
   if (terminalNoted) {
     tcsetattr(terminalFd, TCSANOW, &terminalSettings);
     // The prompt's line was not ended by the user: end it, so that the shell's prompt starts
@@ -86,6 +93,8 @@ void NoteTerminalSettings(int fd, const termios& settings) {
 }
 
 void ForgetTerminalSettings() { terminalNoted = 0; }
+
+void NoteProgressLine(bool shown) { progressLineShown = shown ? 1 : 0; }
 
 CleanupSignalsHeld::CleanupSignalsHeld() {
   static_assert(sizeof(sigset_t) <= sizeof saved_);

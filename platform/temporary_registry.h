@@ -35,6 +35,9 @@ class CleanupSignalsHeld {
 void NoteTerminalSettings(int fd, const termios& settings);
 void ForgetTerminalSettings();
 
+// Notes whether a progress line stands on standard error, for the handlers to clear it.
+void NoteProgressLine(bool shown);
+
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every noted file and end the process with status
 // 128 + the signal number, with the noted terminal settings put back; SIGXFSZ is ignored, so that passing a size limit is an ordinary write
 // failure.

@@ -3,7 +3,8 @@
 #   1. `cmake --install` into a temporary prefix; the installed tool, with the installed stub,
 #      opens, tests and extracts the sample and packs a new container;
 #   2. the installed manual page renders without a warning; the bash completion answers;
-#   3. `cpack -G DEB` builds the package; its files and control fields are inspected;
+#   3. `cpack -G DEB` builds the package; its files and control fields are inspected, and
+#      lintian finds neither errors nor warnings in it;
 #   4. as root, the package is installed, `kovessa` is run from the PATH, and it is removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,6 +70,7 @@ completions() {  # completions WORD... : what the completion offers for the last
     _ "$prefix/share/bash-completion/completions/kovessa" "$@"
 }
 [ "$(completions kovessa ex)" = extract ] || fail "no completion of the command"
+[ "$(completions kovessa help ex)" = extract ] || fail "no completion of the command after help"
 completions kovessa extract --ov | grep -qx -- --overwrite || fail "no completion of an option"
 [ "$(completions kovessa extract --overwrite y)" = yes ] || fail "no completion of an option's value"
 (cd "$work" && completions kovessa test pack | grep -qx packed.txt) || fail "no completion of a file"
@@ -79,7 +81,7 @@ rm -f "$build"/kovessa_*.deb
 deb=$(ls "$build"/kovessa_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/kovessa ./usr/share/man/man1/kovessa.1.gz ./usr/share/bash-completion/completions/kovessa \
-            ./usr/share/doc/kovessa/copyright; do
+            ./usr/share/doc/kovessa/copyright ./usr/share/doc/kovessa/changelog.gz; do
   grep -q " $file$" <<<"$contents" || fail "the package lacks $file"
 done
 if [ -f "$build/windows/Kovessa.exe" ]; then
@@ -91,6 +93,14 @@ done
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the library dependencies were not computed"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/kovessa/copyright | grep -q '^License:' ||
   fail "the package states no licence"
+dpkg-deb -f "$deb" Recommends | grep -q bash-completion || fail "the package does not recommend bash-completion"
+# No errors and no warnings (lintian's exit status counts errors only).
+command -v lintian >/dev/null || fail "lintian is not installed (tools/setup.sh installs it)"
+lintian_report=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null || true)
+if grep -q '^[EW]: ' <<<"$lintian_report"; then
+  echo "$lintian_report"
+  fail "lintian finds errors or warnings in the package"
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped installing the package: not root"

@@ -168,32 +168,46 @@ TEST_F(CliTest, DamagedAndTruncatedContainersAreRefusedClearly) {
 }
 
 TEST_F(CliTest, ExistingFilesFollowTheOverwriteChoice) {
-  WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"one.txt", Bytes("new one")}, {"two.txt", Bytes("new two")}})));
+  WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"one.txt", Bytes("new one")}, {"two.txt", Bytes("new two")},
+                                                       {"three.txt", Bytes("new three")}})));
   struct Case {
     std::string option;
     std::string answers;
-    std::string one;
-    std::string two;
-    int status;
+    std::string files;  // which of one, two, three are new afterwards: "ny-" style, y new, n old
+    int status;         // 3 whenever a file was kept
+    std::string keptNamed;  // a file that standard error must name as kept ("" for none)
   };
   const Case cases[] = {
-      {"--overwrite yes", "", "new one", "new two", 0},
-      {"--overwrite no", "", "old one", "old two", 0},
-      {"", "", "old one", "old two", 0},  // no terminal: the default is no
-      {"--overwrite ask", "y\nno\n", "new one", "old two", 0},
-      {"--overwrite ask", "yes\n", "new one", "old two", 0},  // the end of input answers no
+      {"--overwrite yes", "", "yyy", 0, ""},
+      {"--overwrite no", "", "nnn", 3, ""},
+      {"--overwrite no -q", "", "nnn", 3, ""},
+      // No terminal and no --overwrite: kept, and said so even with -q.
+      {"-q", "", "nnn", 3, "two.txt"},
+      {"", "", "nnn", 3, "three.txt"},
+      {"--overwrite ask", "y\nno\ny\n", "yny", 3, "two.txt"},
+      {"--overwrite ask", "yes\n", "ynn", 3, "two.txt"},  // the end of input answers no
+      {"--overwrite ask", "n\nA\n", "nyy", 3, "one.txt"},  // all: this one and every later one
+      {"--overwrite ask", "y\nN\n", "ynn", 3, "three.txt"},  // none: this one and every later one
+      {"--overwrite ask", "all\n", "yyy", 0, ""},
   };
   int round = 0;
+  const char* names[] = {"one.txt", "two.txt", "three.txt"};
+  const char* stems[] = {"one", "two", "three"};
   for (const Case& c : cases) {
     const fs::path out = Path("out" + std::to_string(round++));
     fs::create_directories(out);
-    WriteAll(out / "one.txt", Bytes("old one"));
-    WriteAll(out / "two.txt", Bytes("old two"));
+    for (int i = 0; i < 3; ++i) WriteAll(out / names[i], Bytes(std::string("old ") + stems[i]));
     ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(out) + " -k 'correct horse' " + c.option, c.answers);
-    EXPECT_EQ(run.status, c.status) << c.option << run.err;
-    EXPECT_EQ(ReadAll(out / "one.txt"), c.one) << c.option << " " << c.answers;
-    EXPECT_EQ(ReadAll(out / "two.txt"), c.two) << c.option << " " << c.answers;
-    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << c.option;
+    EXPECT_EQ(run.status, c.status) << c.option << " " << c.answers << run.err;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(ReadAll(out / names[i]), std::string(c.files[static_cast<std::size_t>(i)] == 'y' ? "new " : "old ") + stems[i])
+          << c.option << " " << c.answers;
+    }
+    if (!c.keptNamed.empty()) {
+      EXPECT_NE(run.err.find("kept the existing " + (fs::canonical(out) / c.keptNamed).string()), std::string::npos)
+          << c.option << run.err;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << c.option;
   }
 }
 
@@ -251,7 +265,7 @@ TEST_F(CliTest, ALongNameAlreadyPresentFollowsTheOverwriteChoice) {
     fs::create_directories(out);
     WriteAll(out / "Annual report 1998.doc", Bytes("someone else's"));
     ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(out) + " -k 'correct horse' " + c.option);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, c.option == "--overwrite no" ? 3 : 0) << run.err;  // 3: a file was kept
     EXPECT_EQ(ReadAll(out / "Annual report 1998.doc"), c.contents) << c.option;
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << c.option;
   }
@@ -391,7 +405,8 @@ TEST_F(CliTest, ExistingListAndOldTemporaryNameAreTheUsersFiles) {
   WriteAll(out / "InFile.dat", Bytes("my list"));
   for (const char* options : {"--overwrite yes", "--keep-list --overwrite no"}) {
     ToolRun run = Kovessa("extract " + Quoted(Path("c.kvs")) + " -o " + Quoted(out) + " -k 'correct horse' " + options);
-    EXPECT_EQ(run.status, 0) << options << run.err;
+    // The second run keeps the files the first one wrote: not everything was written.
+    EXPECT_EQ(run.status, std::string(options) == "--overwrite yes" ? 0 : 3) << options << run.err;
     EXPECT_EQ(ReadAll(out / "InFile.dat"), "my list") << options;
     const auto noise = Noise(5000, 4);
     EXPECT_EQ(ReadAll(out / "ZEF18~40.TMP"), std::string(noise.begin(), noise.end()));

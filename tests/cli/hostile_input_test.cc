@@ -101,8 +101,8 @@ TEST_F(HostileInputTest, NamesAndTitlesCannotDriveTheTerminal) {
   EXPECT_NE(info.out.find("title:      \\x1b]0;owned\\x07ABCDEFGHIJKLMNOPQRSTU\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("red\\x1b[31m.txt\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("two\\x0alines.txt\n"), std::string::npos) << info.out;
-  // container, title, compressed, key length, integrity, files, and one line per file.
-  EXPECT_EQ(Lines(info.out).size(), 6u + recipe.files.size()) << info.out;
+  // container, title, compressed, key length, integrity, files, the heading, one line per file, the total.
+  EXPECT_EQ(Lines(info.out).size(), 8u + recipe.files.size()) << info.out;
 
   for (const char* overwrite : {"no", "ask"}) {
     const std::string out = std::string("out-") + overwrite;
@@ -263,14 +263,15 @@ TEST_F(HostileInputTest, KeyFilesGiveTheirFirstLineOnlyAndAreBounded) {
   WriteAll(Path("out") / "a.txt", Bytes("mine"));
   WriteAll(Path("out") / "b.txt", Bytes("mine"));
   ToolRun asked = Kovessa(extract + "--key-file /dev/stdin --overwrite ask", "correct horse\nn\ny\n");
-  EXPECT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(asked.status, 3) << asked.err;  // a.txt was kept
   EXPECT_EQ(ReadAll(Path("out") / "a.txt"), "mine");
   EXPECT_EQ(ReadAll(Path("out") / "b.txt"), "beta");
   // The same through a pipe.
   WriteAll(Path("out") / "b.txt", Bytes("mine"));
   const std::string piped = "printf 'correct horse\\nn\\ny\\n' | " + Quoted(KOVESSA_TOOL) + " " + extract +
                             "--key-file /dev/stdin --overwrite ask >/dev/null 2>&1";
-  EXPECT_EQ(std::system(piped.c_str()), 0);
+  const int pipedStatus = std::system(piped.c_str());
+  EXPECT_TRUE(WIFEXITED(pipedStatus) && WEXITSTATUS(pipedStatus) == 3) << pipedStatus;
   EXPECT_EQ(ReadAll(Path("out") / "a.txt"), "mine");
   EXPECT_EQ(ReadAll(Path("out") / "b.txt"), "beta");
 

@@ -202,7 +202,7 @@ TEST_F(IntegrityTest, EveryChangeIsToldAndNoChangedFileReplacesAnother) {
         EXPECT_NE(test.err.find(c.complaint), std::string::npos) << test.err;
         if (c.status == 0) {
           ASSERT_TRUE(std::getline(lines, line));
-          EXPECT_EQ(line, "3 files authentic (checked against the container's integrity record)");
+          EXPECT_EQ(line, "3 of 3 files authentic (decoded without error, and checked against the container's integrity record)");
         }
 
         // Every name is taken by an older file, and the extraction may replace it: only a file

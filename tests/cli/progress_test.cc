@@ -27,5 +27,24 @@ TEST(Progress, Line) {
   }
 }
 
+TEST(Progress, FitsTheWidthItIsGiven) {
+  constexpr std::uint64_t MiB = 1024 * 1024;
+  const struct {
+    std::size_t columns;
+    const char* line;
+  } cases[] = {
+      {0, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s  0:06 left"},
+      {47, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s  0:06 left"},
+      {46, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s"},  // the time left goes first
+      {36, "10.0 MiB of 40.0 MiB  25%  5.0 MiB/s"},
+      {35, "10.0 MiB of 40.0 MiB  25%"},  // then the rate
+      {25, "10.0 MiB of 40.0 MiB  25%"},
+      {10, "10.0 MiB o"},  // and only then the line itself
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FitProgress(10 * MiB, 40 * MiB, 2000, c.columns), c.line) << c.columns;
+  }
+}
+
 }  // namespace
 }  // namespace kovessa::cli

@@ -74,7 +74,9 @@ std::vector<Case> Cases() {
        {{"good", "big.bin"}, {"good", "note.txt"}}},
       {"damaged-middle", damagedMiddle, "correct horse", 3,
        {{"good", "a.txt"}, {"bad", "broken.lzs: its compressed data is damaged"}, {"good", "c.txt"}}},
-      {"cut-data", cut, "correct horse", 3,
+      // A cut container is unusable, as extract and info say it is; the files before the cut
+      // still get their verdicts.
+      {"cut-data", cut, "correct horse", 2,
        {{"good", "big.bin"}, {"bad", "note.txt: the container's data ends before this file does"}}},
       {"wrong-key", compressedGood, "correct horsE", 1, {}},
       {"cut-header", cutHeader, "correct horse", 2, {}},
@@ -110,8 +112,8 @@ TEST(TestCommand, ReportsEveryFileAndWritesNothing) {
     }
     if (c.status == 0) {
       ASSERT_TRUE(std::getline(out, line));
-      EXPECT_EQ(line, std::to_string(c.lines.size()) +
-                          " files good (this container carries no integrity record: changed data is not detected)");
+      EXPECT_EQ(line, std::to_string(c.lines.size()) + " of " + std::to_string(c.lines.size()) +
+                          " files decoded without error (this container carries no integrity record: changed data is not detected)");
     } else {
       EXPECT_NE(run.err.find(c.status == 1 ? "wrong key" : c.status == 3 ? "damaged" : "kovessa: "),
                 std::string::npos) << run.err;

@@ -40,7 +40,9 @@ inline ToolRun RunKovessa(const std::filesystem::path& scratch, const std::strin
   std::ofstream(in, std::ios::binary) << input;
   const std::string limit =
       killAfterSeconds > 0 ? "timeout -s KILL " + std::to_string(killAfterSeconds) + " " : std::string();
-  const std::string command = prefix + limit + ShellQuoted(KOVESSA_TOOL) + " " + arguments + " <" + ShellQuoted(in) + " >" +
+  // In a session of its own, without a controlling terminal, as a script's tool runs: prompts and
+  // questions then come on standard error, whatever terminal the tests are started from.
+  const std::string command = prefix + limit + "setsid -w " + ShellQuoted(KOVESSA_TOOL) + " " + arguments + " <" + ShellQuoted(in) + " >" +
                               ShellQuoted(out) + " 2>" + ShellQuoted(err);
   const int raw = std::system(command.c_str());
   auto contents = [](const std::filesystem::path& path) {

@@ -65,8 +65,9 @@ TEST(ContainerHeaderTest, RefusesDamagedHeaders) {
     return damaged;
   };
   std::vector<std::uint8_t> cutHeader(good.begin(), good.begin() + 20);
+  // More files than the format allows is a fault of its own, told apart from other damage.
+  EXPECT_EQ(Opened(with(7, {253, 0})).Read(), HeaderStatus::TooManyFiles);
   const std::vector<std::uint8_t> cases[] = {
-      with(7, {253, 0}),     // more than 252 files
       with(7, {0x00, 0x80}), // a negative count
       with(9, {0x00, 0x01}), // a name of 256 bytes
       with(9, {0xFF, 0x00}), // a name that runs past the block

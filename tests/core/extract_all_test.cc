@@ -249,7 +249,7 @@ TEST(ExtractAllTest, ScratchFileThatCannotBeCreatedPassesTheFileOver) {
   EXPECT_EQ(f.Extract(), 0);
   EXPECT_TRUE(f.user.writtenFiles.empty());
   EXPECT_EQ(f.files.Files(), std::vector<std::string>{"O:\\out\\InFile.dat"});
-  EXPECT_EQ(f.summary.files[0].reason, FileReason::CreateRefused);
+  EXPECT_EQ(f.summary.files[0].reason, FileReason::CreateDenied);  // the fake refuses for want of permission
 }
 
 TEST(ExtractAllTest, CompressedFileThatEndsEarlyIsNotReported) {

@@ -146,7 +146,7 @@ if command -v script >/dev/null; then
   (sleep 3; printf '%s\r' "$key") | timeout 60 script -qfec "wine '$windows' test '$build/sample'" /dev/null \
     | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d ' \r' >typed.out || true
   # Wine's console draws blanks as cursor moves: compare without them.
-  grep -q "1filegood" typed.out || fail "a key typed at the console was not taken: $(head -c 300 typed.out)"
+  grep -q "1of1filedecodedwithouterror" typed.out || fail "a key typed at the console was not taken: $(head -c 300 typed.out)"
   ! grep -qF "${key// /}" typed.out || fail "the key typed at the console was echoed"
 fi
 

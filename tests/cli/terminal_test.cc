@@ -1,0 +1,199 @@
+// The tool on a terminal, through a pseudo-terminal: the key prompt on the terminal whatever
+// standard error is, a wrong key asked again, the progress line within the terminal's width,
+// and Ctrl+C clearing it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "container/container_context.h"
+#include "creator/container_writer.h"
+#include "tests/cli/test_files.h"
+#include "tests/unique_temp_folder.h"
+
+namespace kovessa {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::WriteAll;
+
+// The tool on a terminal of `columns` columns; standard error goes to /dev/null when asked.
+class Terminal {
+ public:
+  Terminal(const std::vector<std::string>& arguments, unsigned short columns, bool standardErrorToNull) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    child_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (child_ == 0) {
+      if (standardErrorToNull) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+      }
+      std::vector<char*> argv{const_cast<char*>(KOVESSA_TOOL)};
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      ::execv(KOVESSA_TOOL, argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Terminal() {
+    if (child_ > 0 && !ended_) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+
+  bool Started() const { return child_ > 0; }
+
+  // Reads what the terminal shows until `text` has appeared after `from` (true), or `seconds`
+  // have passed. `pace`, when set, is called between reads.
+  template <typename Pace>
+  bool WaitFor(const std::string& text, std::size_t from, Pace pace, int seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (shown.find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Read(5);
+      pace();
+    }
+    return true;
+  }
+  bool WaitFor(const std::string& text, std::size_t from = 0) {
+    return WaitFor(text, from, [] {});
+  }
+
+  void Type(const std::string& text) { (void)!::write(master_, text.data(), text.size()); }
+
+  // Waits for the tool to end, reading what it still shows; its exit status, or -1.
+  int Wait() {
+    int status = 0;
+    for (int i = 0; i < 2000; ++i) {
+      Read(5);
+      if (::waitpid(child_, &status, WNOHANG) == child_) {
+        ended_ = true;
+        Read(5);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+    }
+    return -1;
+  }
+
+  pid_t child() const { return child_; }
+
+  std::string shown;
+
+ private:
+  void Read(int milliseconds) {
+    pollfd one{master_, POLLIN, 0};
+    while (::poll(&one, 1, milliseconds) > 0) {
+      char buffer[4096];
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) return;
+      shown.append(buffer, static_cast<std::size_t>(got));
+      milliseconds = 0;
+    }
+  }
+
+  int master_ = -1;
+  pid_t child_ = -1;
+  bool ended_ = false;
+};
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { root_ = testing::MakeUniqueTempFolder("kovessa-terminal"); }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+ContainerRecipe Recipe(std::vector<ContainerFile> files) {
+  ContainerRecipe recipe;
+  recipe.key = "correct horse";
+  recipe.title = "Test container";
+  recipe.files = std::move(files);
+  return recipe;
+}
+
+TEST_F(TerminalTest, AWrongKeyIsAskedAgainOnTheTerminalWhateverStandardErrorIs) {
+  WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"a.txt", Bytes("alpha")}})));
+  Terminal terminal({"test", (root_ / "c.kvs").string()}, 80, true);
+  ASSERT_TRUE(terminal.Started());
+  ASSERT_TRUE(terminal.WaitFor("Key for \"Test container\": ")) << terminal.shown;
+  terminal.Type("Correct horse\n");
+  ASSERT_TRUE(terminal.WaitFor("try again", 0)) << terminal.shown;
+  const std::size_t again = terminal.shown.find("try again");
+  ASSERT_TRUE(terminal.WaitFor("Key for \"Test container\": ", again)) << terminal.shown;
+  terminal.Type("correct horse\n");
+  EXPECT_EQ(terminal.Wait(), 0) << terminal.shown;
+  EXPECT_NE(terminal.shown.find("1 of 1 file decoded without error"), std::string::npos) << terminal.shown;
+  EXPECT_EQ(terminal.shown.find("correct horse"), std::string::npos) << "the key was echoed";
+}
+
+TEST_F(TerminalTest, ThreeWrongKeysEndTheRun) {
+  WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"a.txt", Bytes("alpha")}})));
+  Terminal terminal({"extract", (root_ / "c.kvs").string(), "-o", (root_ / "out").string()}, 80, false);
+  ASSERT_TRUE(terminal.Started());
+  std::size_t from = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_TRUE(terminal.WaitFor("Key for", from)) << terminal.shown;
+    from = terminal.shown.find("Key for", from) + 1;
+    terminal.Type("wrong\n");
+  }
+  EXPECT_EQ(terminal.Wait(), 1) << terminal.shown;
+  EXPECT_NE(terminal.shown.find("wrong key: "), std::string::npos) << terminal.shown;
+  EXPECT_FALSE(fs::exists(root_ / "out" / "a.txt"));
+}
+
+// Each drawing of the progress line: what follows a carriage return up to the erasure of the
+// rest of the line.
+std::vector<std::string> ProgressDrawings(const std::string& shown) {
+  std::vector<std::string> drawings;
+  for (std::size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at + 1)) {
+    const std::size_t erase = shown.find("\033[K", at);
+    const std::size_t next = shown.find('\r', at + 1);
+    if (erase != std::string::npos && (next == std::string::npos || erase < next)) {
+      drawings.push_back(shown.substr(at + 1, erase - at - 1));
+    }
+  }
+  return drawings;
+}
+
+TEST_F(TerminalTest, ProgressFitsANarrowTerminalAndCtrlCClearsIt) {
+  // Enough data that the slowed-down tool is still at work when the line is first drawn: the
+  // tool runs five milliseconds in every 155, so that the line appears on a fast machine, and
+  // the wait is long enough for a loaded one.
+  WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"big.bin", testing::Noise(48 << 20, 5)}})));
+  Terminal terminal({"test", "-j", "1", (root_ / "c.kvs").string(), "-k", "correct horse"}, 40, false);
+  ASSERT_TRUE(terminal.Started());
+  const auto slowly = [&] {
+    ::kill(terminal.child(), SIGCONT);
+    ::usleep(5000);
+    ::kill(terminal.child(), SIGSTOP);
+    ::usleep(150000);
+  };
+  const bool drawn = terminal.WaitFor("%", 0, slowly, 60) && terminal.WaitFor("\033[K", 0, slowly, 60);
+  ::kill(terminal.child(), SIGCONT);
+  ASSERT_TRUE(drawn) << terminal.shown;
+  terminal.Type("\x03");  // Ctrl+C, through the terminal's line discipline
+  EXPECT_EQ(terminal.Wait(), 128 + SIGINT) << terminal.shown;
+  const std::vector<std::string> drawings = ProgressDrawings(terminal.shown);
+  ASSERT_FALSE(drawings.empty()) << terminal.shown;
+  for (const std::string& drawing : drawings) EXPECT_LT(drawing.size(), 40u) << drawing;
+  // The last thing on the terminal erases the line, so that the shell's prompt starts clean.
+  const std::size_t last = terminal.shown.rfind("\r\033[K");
+  ASSERT_NE(last, std::string::npos) << terminal.shown;
+  EXPECT_EQ(terminal.shown.find_first_not_of("^C\r\n", last + 4), std::string::npos) << terminal.shown.substr(last);
+}
+
+}  // namespace
+}  // namespace kovessa
