@@ -1,7 +1,7 @@
-// Containers packed with an integrity record: `test` and `extract` against one changed byte in
-// each place the record covers (a file's data, the header, the record itself) and against a
-// cut or unknown record, on one thread and several; `info` shows the record. No changed file
-// ever replaces what lay at its name.
+// Containers packed with an integrity record: `test` and `extract` (into a folder and to standard
+// output) against one changed byte in each place the record covers (a file's data, the header,
+// the record itself) and against a cut or unknown record, on one thread and several; `info`
+// shows the record. No changed file ever replaces what lay at its name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -221,6 +221,14 @@ TEST_F(IntegrityTest, EveryChangeIsToldAndNoChangedFileReplacesAnother) {
           }
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+
+        // To standard output: the first file's bytes only when it passes the check.
+        const ToolRun piped = Kovessa("extract -p " + common + " " + files_[0].first);
+        const bool recordTrouble = c.damage == Damage::Header || c.damage == Damage::RecordTag ||
+                                   c.damage == Damage::RecordCut || c.damage == Damage::RecordVersion;
+        EXPECT_EQ(piped.status, !c.written[0] || recordTrouble ? 3 : 0) << piped.err;
+        const Bytes expected = c.written[0] ? files_[0].second : Bytes{};
+        EXPECT_TRUE(Bytes(piped.out.begin(), piped.out.end()) == expected) << piped.err;
       }
     }
   }
