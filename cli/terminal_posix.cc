@@ -37,10 +37,12 @@ std::size_t TerminalColumns(bool standardError) {
 void NoteProgressLineShown(bool shown) { NoteProgressLine(shown); }
 
 bool ReadSecretLine(const std::string& prompt, std::string& line) {
-  ShowPrompt(prompt);
   bool read = false;
   {
+    // Echo goes off before the prompt shows: turning it off drops what was typed so far, which
+    // must not include a key typed as soon as the prompt appeared.
     EchoOff quiet(STDIN_FILENO);
+    ShowPrompt(prompt);
     read = ReadStandardInputLine(line) == LineStatus::Line;
   }
   if (!read) line.clear();

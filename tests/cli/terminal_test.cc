@@ -74,16 +74,20 @@ class Terminal {
 
   void Type(const std::string& text) { (void)!::write(master_, text.data(), text.size()); }
 
-  // Waits for the tool to end, reading what it still shows; its exit status, or -1.
-  int Wait() {
+  // Waits up to `seconds` for the tool to end, reading what it still shows; its exit status,
+  // or -1. Once the tool has closed the terminal a read returns at once, so the wait is by the
+  // clock, with a pause between looks.
+  int Wait(int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
-    for (int i = 0; i < 2000; ++i) {
+    while (std::chrono::steady_clock::now() < deadline) {
       Read(5);
       if (::waitpid(child_, &status, WNOHANG) == child_) {
         ended_ = true;
         Read(5);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
+      ::usleep(5000);
     }
     return -1;
   }
