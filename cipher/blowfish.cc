@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "cipher/blowfish_gather.h"
 #include "cipher/blowfish_wide.h"
 
 namespace kovessa {
@@ -165,10 +166,45 @@ std::uint8_t* AlignedWideBoxes(const BlowfishContext& context) {
 
 }  // namespace
 
+bool BlowfishPathAvailable(BlowfishPath path) {
+  switch (path) {
+    case BlowfishPath::Plain:
+      return true;
+    case BlowfishPath::Gathered:
+      return BlowfishGatherPathAvailable();
+    case BlowfishPath::BytePlanes:
+      return BlowfishWidePathAvailable();
+  }
+  return false;
+}
+
+BlowfishPath FastestBlowfishPath() {
+  for (const BlowfishPath path : {BlowfishPath::BytePlanes, BlowfishPath::Gathered}) {
+    if (BlowfishPathAvailable(path)) {
+      return path;
+    }
+  }
+  return BlowfishPath::Plain;
+}
+
 BlowfishContext::BlowfishContext()
     : pArray(new std::uint32_t[BLOWFISH_P_WORDS]()),
       sBoxes(new std::uint32_t[BLOWFISH_S_WORDS]()),
-      wideBoxes(BlowfishWidePathAvailable() ? new std::uint8_t[WIDE_BOXES_ALLOCATION]() : nullptr) {}
+      path(BlowfishPath::Plain) {
+  BlowfishUsePath(*this, FastestBlowfishPath());
+}
+
+bool BlowfishUsePath(BlowfishContext& context, BlowfishPath path) {
+  if (!BlowfishPathAvailable(path)) {
+    return false;
+  }
+  if (path == BlowfishPath::BytePlanes && context.wideBoxes == nullptr) {
+    context.wideBoxes.reset(new std::uint8_t[WIDE_BOXES_ALLOCATION]());
+    BuildBlowfishBytePlanes(context.sBoxes.get(), AlignedWideBoxes(context));
+  }
+  context.path = path;
+  return true;
+}
 
 BlowfishContext::~BlowfishContext() { BlowfishWipe(*this); }
 
@@ -232,12 +268,21 @@ void DecryptBuffer(const BlowfishContext& context, const std::uint8_t* source,
   const std::uint32_t* p = context.pArray.get();
   const std::uint32_t* s = context.sBoxes.get();
   std::size_t blocks = count / 8 + (count % 8 != 0 ? 1 : 0);
-  if (context.wideBoxes != nullptr && blocks >= BLOWFISH_WIDE_BLOCKS) {
+  if (context.path == BlowfishPath::BytePlanes && blocks >= BLOWFISH_WIDE_BLOCKS) {
     const std::size_t groups = blocks / BLOWFISH_WIDE_BLOCKS;
     DecryptBlocksWide(p, AlignedWideBoxes(context), source, destination, groups);
     source += groups * BLOWFISH_WIDE_BLOCKS * 8;
     destination += groups * BLOWFISH_WIDE_BLOCKS * 8;
     blocks -= groups * BLOWFISH_WIDE_BLOCKS;
+  }
+  // What the byte planes leave, fewer than 64 blocks, still fills runs of the gathers.
+  if (context.path != BlowfishPath::Plain && BlowfishGatherPathAvailable() &&
+      blocks >= BLOWFISH_GATHER_BLOCKS) {
+    const std::size_t groups = blocks / BLOWFISH_GATHER_BLOCKS;
+    DecryptBlocksGathered(p, s, source, destination, groups);
+    source += groups * BLOWFISH_GATHER_BLOCKS * 8;
+    destination += groups * BLOWFISH_GATHER_BLOCKS * 8;
+    blocks -= groups * BLOWFISH_GATHER_BLOCKS;
   }
   for (; blocks >= 4; blocks -= 4) {
     DecryptFourBlocks(p, s, source, destination);
