@@ -90,7 +90,6 @@ void BM_BlowfishDecryptPath(benchmark::State& state, kovessa::BlowfishPath path)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DATA_SIZE));
 }
 BENCHMARK_CAPTURE(BM_BlowfishDecryptPath, Plain, kovessa::BlowfishPath::Plain);
-BENCHMARK_CAPTURE(BM_BlowfishDecryptPath, Gathered, kovessa::BlowfishPath::Gathered);
 BENCHMARK_CAPTURE(BM_BlowfishDecryptPath, BytePlanes, kovessa::BlowfishPath::BytePlanes);
 
 // OpenSSL's ECB call handles one block at a time.

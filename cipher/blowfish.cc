@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cipher/blowfish_gather.h"
 #include "cipher/blowfish_wide.h"
 
 namespace kovessa {
@@ -170,8 +169,6 @@ bool BlowfishPathAvailable(BlowfishPath path) {
   switch (path) {
     case BlowfishPath::Plain:
       return true;
-    case BlowfishPath::Gathered:
-      return BlowfishGatherPathAvailable();
     case BlowfishPath::BytePlanes:
       return BlowfishWidePathAvailable();
   }
@@ -179,12 +176,8 @@ bool BlowfishPathAvailable(BlowfishPath path) {
 }
 
 BlowfishPath FastestBlowfishPath() {
-  for (const BlowfishPath path : {BlowfishPath::BytePlanes, BlowfishPath::Gathered}) {
-    if (BlowfishPathAvailable(path)) {
-      return path;
-    }
-  }
-  return BlowfishPath::Plain;
+  return BlowfishPathAvailable(BlowfishPath::BytePlanes) ? BlowfishPath::BytePlanes
+                                                         : BlowfishPath::Plain;
 }
 
 BlowfishContext::BlowfishContext()
@@ -274,15 +267,6 @@ void DecryptBuffer(const BlowfishContext& context, const std::uint8_t* source,
     source += groups * BLOWFISH_WIDE_BLOCKS * 8;
     destination += groups * BLOWFISH_WIDE_BLOCKS * 8;
     blocks -= groups * BLOWFISH_WIDE_BLOCKS;
-  }
-  // What the byte planes leave, fewer than 64 blocks, still fills runs of the gathers.
-  if (context.path != BlowfishPath::Plain && BlowfishGatherPathAvailable() &&
-      blocks >= BLOWFISH_GATHER_BLOCKS) {
-    const std::size_t groups = blocks / BLOWFISH_GATHER_BLOCKS;
-    DecryptBlocksGathered(p, s, source, destination, groups);
-    source += groups * BLOWFISH_GATHER_BLOCKS * 8;
-    destination += groups * BLOWFISH_GATHER_BLOCKS * 8;
-    blocks -= groups * BLOWFISH_GATHER_BLOCKS;
   }
   for (; blocks >= 4; blocks -= 4) {
     DecryptFourBlocks(p, s, source, destination);

@@ -19,11 +19,10 @@ constexpr int BLOWFISH_INITIAL_WORD_COUNT = BLOWFISH_P_WORDS + BLOWFISH_S_WORDS;
 // hexadecimal digits of the fractional part of pi.
 extern const std::uint32_t BLOWFISH_INITIAL_WORDS[BLOWFISH_INITIAL_WORD_COUNT];
 
-// How DecryptBuffer deciphers runs of many blocks; all give the same bytes.
+// How DecryptBuffer deciphers runs of many blocks; both give the same bytes.
 enum class BlowfishPath : std::uint8_t {
   Plain,       // portable C++, four blocks at a time
-  Gathered,    // x86 with AVX2: eight blocks a register (cipher/blowfish_gather.h)
-  BytePlanes,  // x86-64 with AVX-512 VBMI: 64 blocks a register (cipher/blowfish_wide.h)
+  BytePlanes,  // x86 with AVX-512 VBMI: 64 blocks a register (cipher/blowfish_wide.h)
 };
 
 // True when this build carries `path` and the processor and operating system run it.
