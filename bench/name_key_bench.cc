@@ -1,13 +1,21 @@
-// How often an unknown name key is recovered well enough that names come out exactly right.
+// How often an unknown name key is recovered well enough that names come out exactly right, and
+// whether the stated confidence is the share that does.
 //
-// Each trial writes containers with a random name key, a random container key and names drawn
-// from the held-out list (names made from words the model never saw), with file data that
-// starts as files of each name's extension do. Then it recovers the key from the containers
-// alone (names only) or with the container keys (names and the first bytes of the data), and
-// counts the names that come out byte for byte. Prints one line per setting.
+// Each trial writes containers with a random name key, a random container key and names of one
+// kind, with file data that starts as files of each name's extension do. Then it recovers the
+// key from the containers alone (names only) or with the container keys (names and the first
+// bytes of the data), and counts the names that come out byte for byte, beside the confidence
+// stated for them. Kinds: every KIND of a list of "KIND<tab>NAME" lines ("series" names hold '#'
+// for the digits of consecutive numbers), one kind for a list of plain names, and random bytes.
+// It also writes containers with the build's own name key and counts how often that key is kept
+// (as `--name-key auto` and `name-key` keep it).
 //
-// Usage: name_key_bench [HELDOUT_NAMES] [TRIALS] [SETTING]   (SETTING: one label, e.g. "1 container x 3")
+// Usage: name_key_bench [TRIALS] [NAME_LIST...]   (default: 300, the three lists in namekey/data)
+//        NK_FEATURES=FILE name_key_bench ...      also writes each name's judgement, for fitting
+//                                                 the confidence (tools/name_model/fit_confidence.py)
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -17,6 +25,7 @@
 
 #include "bench/text_corpus.h"
 #include "container/container_context.h"
+#include "container/name_key.h"
 #include "creator/container_writer.h"
 #include "namekey/container_evidence.h"
 #include "namekey/key_recovery.h"
@@ -27,13 +36,50 @@ namespace {
 using namespace kovessa;
 using namespace kovessa::namekey;
 
-std::vector<std::string> ReadNames(const char* path) {
+// Names by kind: a list of "KIND<tab>NAME" lines, or of plain names (one kind, named after the file).
+std::map<std::string, std::vector<std::string>> ReadKinds(const std::string& path) {
   std::ifstream input(path, std::ios::binary);
-  std::vector<std::string> names;
+  std::map<std::string, std::vector<std::string>> kinds;
+  std::string plainKind = path.substr(path.find_last_of('/') + 1);
+  plainKind = plainKind.substr(0, plainKind.find('.'));
   std::string line;
   while (std::getline(input, line)) {
-    if (!line.empty() && line.size() <= MAX_STORED_NAME_LENGTH) names.push_back(line);
+    const std::size_t tab = line.find('\t');
+    std::string kind = tab == std::string::npos ? plainKind : line.substr(0, tab);
+    std::string name = tab == std::string::npos ? line : line.substr(tab + 1);
+    if (!name.empty() && name.size() <= MAX_STORED_NAME_LENGTH - 6) kinds[kind].push_back(name);
   }
+  return kinds;
+}
+
+// A series name with its '#' run replaced by `number`, zero-padded to the run's width.
+std::string SeriesName(const std::string& pattern, int number) {
+  const std::size_t first = pattern.find('#');
+  if (first == std::string::npos) return pattern;
+  const std::size_t width = pattern.find_first_not_of('#', first) - first;
+  std::string digits = std::to_string(number);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return pattern.substr(0, first) + digits + pattern.substr(first + width);
+}
+
+std::string RandomPrintable(std::mt19937& random, std::size_t length);
+
+// The names of one container of this kind: consecutive numbers of one series, random bytes, or
+// names drawn from the list.
+std::vector<std::string> DrawNames(const std::string& kind, const std::vector<std::string>& pool, int count,
+                                   std::mt19937& random) {
+  std::vector<std::string> names;
+  if (kind == "random") {
+    for (int n = 0; n < count; ++n) names.push_back(RandomPrintable(random, 6 + random() % 14));
+    return names;
+  }
+  if (kind == "series") {
+    const std::string& pattern = pool[random() % pool.size()];
+    const int start = static_cast<int>(random() % 3);
+    for (int n = 0; n < count; ++n) names.push_back(SeriesName(pattern, start + n));
+    return names;
+  }
+  for (int n = 0; n < count; ++n) names.push_back(pool[random() % pool.size()]);
   return names;
 }
 
@@ -101,95 +147,126 @@ struct Tally {
   double seconds = 0;
 };
 
-// One trial: `containers` containers of `perContainer` names each, all with one name key.
-void Trial(const std::vector<std::string>& pool, int containers, int perContainer, bool withKeys,
-           std::mt19937& random, Tally& tally) {
+ContainerEvidence WriteAndGather(const std::vector<std::string>& names, const std::string& nameKey, bool withKeys,
+                                 std::mt19937& random) {
+  ContainerRecipe recipe;
+  recipe.nameKey = nameKey;
+  recipe.key = RandomPrintable(random, 4 + random() % 12);
+  recipe.flags = (random() & 1) ? COMPRESSED_FLAG : 0;
+  for (const std::string& name : names) recipe.files.push_back({name, MakeFileData(name, random)});
+  MemoryBlockSource blocks = MakeContainerBlocks(recipe);
+  ContainerContext context;
+  OpenBlock(context, blocks, "BLOCK0", BLOCK_TYPE);
+  std::vector<PaddedKey> keys;
+  if (withKeys) {
+    PaddedKey padded{};
+    std::copy(recipe.key.begin(), recipe.key.end(), padded.begin());
+    PadKey(reinterpret_cast<char*>(padded.data()));
+    keys.push_back(padded);
+  }
+  GatheredEvidence gathered;
+  GatherContainerEvidence(context, blocks, keys, gathered);
+  CloseBlock(context);
+  return std::move(gathered.evidence);
+}
+
+std::FILE* features = nullptr;
+
+// One trial: `containers` containers of `perContainer` names of one kind, all with one name key.
+void Trial(const std::string& kind, const std::vector<std::string>& pool, int containers, int perContainer,
+           bool withKeys, std::mt19937& random, Tally& tally) {
   const std::string nameKey = RandomPrintable(random, 16);
   std::vector<ContainerEvidence> evidence;
   std::vector<std::vector<std::string>> plain;
   for (int c = 0; c < containers; ++c) {
-    ContainerRecipe recipe;
-    recipe.nameKey = nameKey;
-    recipe.key = RandomPrintable(random, 4 + random() % 12);
-    recipe.flags = (random() & 1) ? COMPRESSED_FLAG : 0;
-    std::vector<std::string> names;
-    for (int n = 0; n < perContainer; ++n) {
-      ContainerFile file;
-      file.name = pool[random() % pool.size()];
-      file.data = MakeFileData(file.name, random);
-      names.push_back(file.name);
-      recipe.files.push_back(std::move(file));
-    }
-    MemoryBlockSource blocks = MakeContainerBlocks(recipe);
-    ContainerContext context;
-    OpenBlock(context, blocks, "BLOCK0", BLOCK_TYPE);
-    std::vector<PaddedKey> keys;
-    if (withKeys) {
-      PaddedKey padded{};
-      std::copy(recipe.key.begin(), recipe.key.end(), padded.begin());
-      PadKey(reinterpret_cast<char*>(padded.data()));
-      keys.push_back(padded);
-    }
-    GatheredEvidence gathered;
-    GatherContainerEvidence(context, blocks, keys, gathered);
-    CloseBlock(context);
-    evidence.push_back(std::move(gathered.evidence));
-    plain.push_back(names);
+    plain.push_back(DrawNames(kind, pool, perContainer, random));
+    evidence.push_back(WriteAndGather(plain.back(), nameKey, withKeys, random));
   }
   const auto start = std::chrono::steady_clock::now();
   const RecoveredKey recovered = RecoverNameKey(evidence);
   tally.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ++tally.runs;
-  if (getenv("NK_DEBUG2")) {
-    double found = 0, truth = 0;
-    for (std::size_t c = 0; c < evidence.size(); ++c) for (std::size_t n = 0; n < evidence[c].names.size(); ++n) {
-      std::string a = UnscrambleWithKey(evidence[c].names[n].stored, recovered.key);
-      found += NameLogProbability((const std::uint8_t*)a.data(), a.size());
-      truth += NameLogProbability((const std::uint8_t*)plain[c][n].data(), plain[c][n].size());
-    }
-    fprintf(stderr, "%s %.2f %.2f\n", recovered.key == nameKey ? "same" : (truth > found + 1e-6 ? "SEARCH" : "model"), found, truth);
-  }
   tally.thin += recovered.thin ? 1 : 0;
   for (std::size_t c = 0; c < evidence.size(); ++c) {
     for (std::size_t n = 0; n < evidence[c].names.size(); ++n) {
+      const bool exact = UnscrambleWithKey(evidence[c].names[n].stored, recovered.key) == plain[c][n];
       ++tally.names;
       tally.confidence += recovered.nameConfidence[c][n];
-      if (UnscrambleWithKey(evidence[c].names[n].stored, recovered.key) == plain[c][n]) ++tally.exact;
-      else if (getenv("NK_DEBUG")) fprintf(stderr, "%s\t%s\n", plain[c][n].c_str(), UnscrambleWithKey(evidence[c].names[n].stored, recovered.key).c_str());
+      tally.exact += exact ? 1 : 0;
+      if (features != nullptr) {
+        const NameJudgement judgement = JudgeName(recovered, evidence[c].names[n]);
+        std::fprintf(features, "%s\t%d\t%d\t%.6f\t%.6f\t%.3f\t%d\t%zu\t%zu\n", kind.c_str(), containers * perContainer,
+                     withKeys ? 1 : 0, judgement.logPosterior, judgement.logProbabilityPerByte, recovered.evidenceWeight,
+                     exact ? 1 : 0, evidence[c].names[n].stored.size(), recovered.nameBytes);
+      }
     }
   }
+}
+
+// Whether the build's own key is kept for a container of these names, as `--name-key auto` decides.
+bool OwnKeyKept(const ContainerEvidence& evidence, const std::string& key) { return ChooseNameKey(evidence, key).known; }
+
+void PrintRow(const std::string& kind, const char* setting, bool withKeys, const Tally& tally) {
+  const double exact = 100.0 * static_cast<double>(tally.exact) / static_cast<double>(tally.names);
+  const double stated = 100.0 * tally.confidence / static_cast<double>(tally.names);
+  std::printf("%-8s %-16s %-7s %6zu %8.1f%% %8.1f%% %+7.1f %5.0f%% %8.2f\n", kind.c_str(), setting,
+              withKeys ? "+ keys" : "names", tally.names, exact, stated, stated - exact,
+              100.0 * static_cast<double>(tally.thin) / static_cast<double>(tally.runs),
+              1000.0 * tally.seconds / static_cast<double>(tally.runs));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* path = argc > 1 ? argv[1] : KOVESSA_HELDOUT_NAMES;
-  const int trials = argc > 2 ? std::atoi(argv[2]) : 300;
-  const std::vector<std::string> pool = ReadNames(path);
-  if (pool.empty()) {
-    std::cerr << "name_key_bench: no names in " << path << "\n";
+  const int trials = argc > 1 ? std::atoi(argv[1]) : 300;
+  std::vector<std::string> paths;
+  for (int i = 2; i < argc; ++i) paths.push_back(argv[i]);
+  if (paths.empty()) paths = {KOVESSA_NAME_DATA "/heldout_names.txt", KOVESSA_NAME_DATA "/other_heldout_names.txt",
+                              KOVESSA_NAME_DATA "/realistic_names.txt"};
+  if (const char* path = std::getenv("NK_FEATURES")) features = std::fopen(path, "w");
+  std::map<std::string, std::vector<std::string>> kinds;
+  for (const std::string& path : paths) {
+    for (auto& [kind, names] : ReadKinds(path)) kinds[kind] = std::move(names);
+    std::printf("names from %s\n", path.c_str());
+  }
+  if (kinds.empty()) {
+    std::cerr << "name_key_bench: no names\n";
     return 2;
   }
-  std::printf("%zu held-out names from %s, %d trials per setting\n", pool.size(), path, trials);
-  std::printf("%-22s %-10s %8s %10s %9s %6s %9s\n", "setting", "evidence", "names", "exact", "mean conf",
-              "thin", "ms/run");
+  kinds["random"] = {};
+  std::printf("%d trials per setting; stated - exact: the stated confidence less the share exact, in points\n",
+              trials);
+  std::printf("%-8s %-16s %-7s %6s %9s %9s %7s %6s %8s\n", "kind", "setting", "evidence", "names", "exact",
+              "stated", "gap", "thin", "ms/run");
   struct Setting {
     const char* label;
     int containers;
     int perContainer;
   };
-  for (const Setting& setting : {Setting{"1 container x 1", 1, 1}, Setting{"1 container x 3", 1, 3},
-                                 Setting{"1 container x 10", 1, 10}, Setting{"pool 5 containers x 3", 5, 3}}) {
-    if (argc > 3 && std::string(argv[3]) != setting.label) continue;
-    for (bool withKeys : {false, true}) {
-      std::mt19937 random(12345);
-      Tally tally;
-      for (int t = 0; t < trials; ++t) Trial(pool, setting.containers, setting.perContainer, withKeys, random, tally);
-      std::printf("%-22s %-10s %8zu %9.1f%% %8.1f%% %5.0f%% %9.2f\n", setting.label,
-                  withKeys ? "+ keys" : "names", tally.names, 100.0 * tally.exact / tally.names,
-                  100.0 * tally.confidence / tally.names, 100.0 * tally.thin / tally.runs,
-                  1000.0 * tally.seconds / tally.runs);
+  std::map<std::string, std::size_t> kept;
+  std::map<std::string, std::size_t> falselyKept;
+  for (const auto& [kind, pool] : kinds) {
+    for (const Setting& setting : {Setting{"1 container x 3", 1, 3}, Setting{"pool 5 x 3", 5, 3}}) {
+      for (bool withKeys : {false, true}) {
+        std::mt19937 random(12345);
+        Tally tally;
+        for (int t = 0; t < trials; ++t) Trial(kind, pool, setting.containers, setting.perContainer, withKeys, random, tally);
+        PrintRow(kind, setting.label, withKeys, tally);
+      }
+    }
+    std::mt19937 random(54321);
+    for (int t = 0; t < trials; ++t) {
+      const std::vector<std::string> names = DrawNames(kind, pool, 1 + static_cast<int>(random() % 5), random);
+      kept[kind] += OwnKeyKept(WriteAndGather(names, BuildNameKey(), false, random), BuildNameKey()) ? 1 : 0;
+      falselyKept[kind] += OwnKeyKept(WriteAndGather(names, RandomPrintable(random, 16), false, random), BuildNameKey()) ? 1 : 0;
     }
   }
+  std::printf("\nthe build's own key, on containers of 1 to 5 names (%d per kind):\n", trials);
+  std::printf("%-8s %26s %30s\n", "kind", "kept on its own containers", "kept on another build's");
+  for (const auto& [kind, count] : kept) {
+    std::printf("%-8s %25.1f%% %29.1f%%\n", kind.c_str(), 100.0 * static_cast<double>(count) / trials,
+                100.0 * static_cast<double>(falselyKept[kind]) / trials);
+  }
+  if (features != nullptr) std::fclose(features);
   return 0;
 }

@@ -180,15 +180,24 @@ int ParseAndRun(int argc, char** argv) {
   CLI::App* nameKeyCommand = app.add_subcommand(
       "name-key",
       "Recover the name key of containers made by another build from their names (all given "
-      "containers together: one build scrambles all its names with one key). Prints the key, then "
-      "per container its confidence and its names under the key, separated by tabs. With keys, "
-      "the files' first bytes count too. Exit status 0 recovered, 4 too little evidence to trust "
-      "the key, 2 some container or argument unusable.");
+      "containers together: one build scrambles all its names with one key). The build's own key, "
+      "and any --name-key, is kept when the names look right under it. Prints the key, then per "
+      "container its confidence and its names under the key, separated by tabs. With keys, the "
+      "files' first bytes count too. Exit status 0 recovered or kept, 4 the evidence does not "
+      "support the key, 2 some container or argument unusable.");
   nameKeyCommand->add_option("CONTAINER", nameKey.containers, "the containers")->required();
-  nameKeyCommand->add_option("-k,--key", nameKey.keys,
-                             "a container key, tried on every container (repeatable; visible to other users)");
-  nameKeyCommand->add_option("--key-file", nameKey.keyFiles,
-                             "read a container key from the first line of FILE (repeatable)");
+  // One value per use: the containers that follow are not more keys.
+  nameKeyCommand
+      ->add_option("-k,--key", nameKey.keys,
+                   "a container key, tried on every container (repeatable; visible to other users)")
+      ->allow_extra_args(false);
+  nameKeyCommand
+      ->add_option("--key-file", nameKey.keyFiles, "read a container key from the first line of FILE (repeatable)")
+      ->allow_extra_args(false);
+  nameKeyCommand
+      ->add_option("--name-key", nameKey.nameKeys,
+                   "a name key to try first, beside the build's own (repeatable): kept when its names look right")
+      ->allow_extra_args(false);
 
   // A first word that names no command is said to be one, rather than "a subcommand is required".
   std::vector<std::string> arguments = SplitEmptyValues(argc, argv);

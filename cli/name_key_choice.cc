@@ -23,7 +23,20 @@ void SettleNameKey(const std::string& path, const std::string& requested, Opened
         namekey::EvidenceStatus::Ok) {
       return;  // the command reports the damaged header itself
     }
-    const namekey::RecoveredKey recovered = namekey::RecoverNameKey({gathered.evidence});
+    // The build's own key is what a container most likely comes with: kept unless its names
+    // look wrong and another key gives names the recovery can vouch for.
+    const namekey::ChosenKey chosen = namekey::ChooseNameKey(gathered.evidence, BuildNameKey());
+    if (chosen.known) {
+      std::vector<std::string> names;
+      for (const namekey::NameEvidence& name : gathered.evidence.names) {
+        names.push_back(namekey::UnscrambleWithKey(name.stored, BuildNameKey()));
+      }
+      std::cerr << "kovessa: " << PrintableHost(path) << ": name key: the build's own"
+                << (namekey::NamesFitKey(names) ? " (its names look right under it)\n"
+                                                 : " (no other key gives names that can be trusted more)\n");
+      return;
+    }
+    const namekey::RecoveredKey& recovered = chosen.recovered;
     // Positions no name reaches change nothing; the build's bytes stand in for them.
     opened.nameKey = recovered.key;
     for (int p = 0; p < namekey::KEY_POSITIONS; ++p) {

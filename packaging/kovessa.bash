@@ -60,7 +60,7 @@ _kovessa() {
       test) options="-k --key --key-file --name-key -j --jobs -q --quiet --help" ;;
       extract) options="-o --output -p --to-stdout -k --key --key-file --overwrite --short-names --keep-list --name-key -j --jobs -q --quiet --help" ;;
       pack) options="-o --output -k --key --key-file --overwrite --title --compress --no-compress --key-length --name-key --stub -j --jobs -q --quiet --help" ;;
-      name-key) options="-k --key --key-file --help" ;;
+      name-key) options="-k --key --key-file --name-key --help" ;;
     esac
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return

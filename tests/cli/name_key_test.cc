@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "container/container_context.h"
+#include "container/name_key.h"
 #include "creator/container_writer.h"
 #include "tests/cli/container_forms.h"
 #include "tests/cli/tool_run.h"
@@ -43,13 +44,13 @@ class NameKeyTest : public ::testing::Test {
   ToolRun Kovessa(const std::string& arguments) { return testing::RunKovessa(root_, arguments); }
   static std::string Quoted(const fs::path& path) { return testing::ShellQuoted(path); }
 
-  // A raw container stream with these names, made with the foreign name key.
+  // A raw container stream with these names, made with the foreign name key (or another).
   fs::path Container(const std::string& file, const std::vector<std::string>& names,
-                     const std::string& key = "sesame") {
+                     const std::string& key = "sesame", const std::string& nameKey = FOREIGN_NAME_KEY) {
     ContainerRecipe recipe;
     recipe.flags = COMPRESSED_FLAG;
     recipe.key = key;
-    recipe.nameKey = FOREIGN_NAME_KEY;
+    recipe.nameKey = nameKey;
     for (const std::string& name : names) recipe.files.push_back({name, Bytes("contents of " + name)});
     testing::WriteFile(root_ / file, WriteContainerStream(recipe));
     return root_ / file;
@@ -268,6 +269,143 @@ TEST_F(NameKeyTest, TheWarningNeedsImplausibleNamesAndEnoughOfThem) {
       const ToolRun run = Kovessa(command);
       EXPECT_EQ(run.err.find("the names do not look right") != std::string::npos, c.warned)
           << c.what << ": " << command << "\n" << run.err;
+    }
+  }
+}
+
+// Each -k and --key-file takes one value: the containers after it are containers, and all of
+// them are analysed.
+TEST_F(NameKeyTest, KeyOptionsTakeOneValueEach) {
+  std::vector<std::string> containers;
+  for (std::size_t c = 0; c < POOL.size(); ++c) {
+    containers.push_back(Quoted(Container("c" + std::to_string(c) + ".kvs", POOL[c])));
+  }
+  testing::WriteFile(root_ / "key.txt", Bytes("sesame\n"));
+  const std::string keyFile = Quoted(root_ / "key.txt");
+  struct Case {
+    std::string arguments;
+    bool keyOpens;
+  };
+  const std::string& a = containers[0];
+  const std::string& b = containers[1];
+  const std::string& c = containers[2];
+  for (const Case& option : {Case{"-k sesame " + a + " " + b + " " + c, true},
+                             Case{"--key-file " + keyFile + " " + a + " " + b + " " + c, true},
+                             Case{a + " -k sesame " + b + " " + c, true},
+                             Case{"-k wrong -k sesame " + a + " " + b + " " + c, true},
+                             Case{"--key=sesame --key-file " + keyFile + " " + a + " " + b + " " + c, true},
+                             Case{"-k wrong " + a + " " + b + " " + c, false}}) {
+    const ToolRun run = Kovessa("name-key " + option.arguments);
+    ASSERT_NE(run.status, 2) << option.arguments << "\n" << run.err;
+    const std::vector<std::string> lines = Split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 4u) << option.arguments << "\n" << run.out << run.err;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(Split(lines[1 + i], '\t')[0], (root_ / ("c" + std::to_string(i) + ".kvs")).string()) << option.arguments;
+    }
+    EXPECT_EQ(run.err.find("no given key opens it") == std::string::npos, option.keyOpens) << option.arguments << run.err;
+  }
+}
+
+// Containers this build packs: `--name-key auto` and `name-key` keep the build's own key, whatever
+// kind of names they hold, and say so.
+TEST_F(NameKeyTest, TheBuildsOwnKeyIsKeptOnItsOwnContainers) {
+  struct Case {
+    std::vector<std::string> names;  // as stored, code page 932
+    std::vector<std::string> shown;  // as printed, UTF-8; empty: the same
+  };
+  const std::vector<Case> cases = {
+      {{"Welcome.txt"}, {}},
+      {{"data1.csv", "data2.csv", "data3.csv"}, {}},
+      {{"report1.doc"}, {}},
+      {{"QUARTE46.EXE", "MEMBERRO.JPG"}, {}},
+      {{"\x8B\x63\x8E\x96\x98\x5E" "2.pdf"}, {"\u8B70\u4E8B\u9332" "2.pdf"}},  // 議事録2.pdf
+      {{"\xC3\xDE\xB0\xC0\x81\x69\x8D\xC5\x8F\x49\x81\x6A.csv"},
+       {"\uFF83\uFF9E\uFF70\uFF80\uFF08\u6700\u7D42\uFF09.csv"}},  // ﾃﾞｰﾀ（最終）.csv
+      {{"x"}, {}},
+      {{"q8#Zr!kP2w.~", "J;f0 e@V"}, {}},
+      {{"order form 1998.zip", "CV - John Smith.doc", "Thumbs.db"}, {}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::vector<std::string>& shown = cases[i].shown.empty() ? cases[i].names : cases[i].shown;
+    const fs::path container = Container("own" + std::to_string(i) + ".kvs", cases[i].names, "sesame", "");
+    const ToolRun info = Kovessa("info --name-key auto " + Quoted(container));
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const std::string& name : shown) EXPECT_NE(info.out.find("\t" + name + "\n"), std::string::npos) << i << info.out;
+    EXPECT_NE(info.err.find("name key: the build's own"), std::string::npos) << i << info.err;
+
+    const ToolRun recovery = Kovessa("name-key " + Quoted(container));
+    std::size_t nameBytes = 0;
+    for (const std::string& name : cases[i].names) nameBytes += name.size();
+    if (nameBytes < 8) {
+      // Too few bytes to tell one key from another: recovered, exit 4, and the build's key named.
+      EXPECT_EQ(recovery.status, 4) << i << recovery.err;
+      EXPECT_NE(recovery.err.find("fits these names too"), std::string::npos) << i << recovery.err;
+      continue;
+    }
+    if (i == 7) {
+      // Random letters look like no names under any key: the recovery is thin, and says the
+      // build's key may be the right one.
+      EXPECT_EQ(recovery.status, 4) << i << recovery.err;
+      EXPECT_NE(recovery.err.find("the build's own name key (" + std::string(BuildNameKey()) + ") gives printable names too"),
+                std::string::npos) << recovery.err;
+      continue;
+    }
+    EXPECT_EQ(recovery.status, 0) << i << recovery.err;
+    const std::vector<std::string> lines = Split(recovery.out, '\n');
+    ASSERT_EQ(lines.size(), 2u) << recovery.out;
+    EXPECT_EQ(lines[0], BuildNameKey());
+    const std::vector<std::string> fields = Split(lines[1], '\t');
+    ASSERT_EQ(fields.size(), 2 + shown.size()) << lines[1];
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 2, fields.end()), shown);
+    EXPECT_NE(recovery.err.find("the build's own name key already fits"), std::string::npos) << i << recovery.err;
+  }
+  // A name key the user names is tried first the same way.
+  const fs::path foreign = Container("foreign.kvs", POOL[0]);
+  const ToolRun given = Kovessa("name-key --name-key '" + std::string(FOREIGN_NAME_KEY) + "' " + Quoted(foreign));
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(Split(given.out, '\n')[0], FOREIGN_NAME_KEY);
+  EXPECT_NE(given.err.find("the given name key already fits"), std::string::npos) << given.err;
+}
+
+// Evidence that repeats itself (names that differ in a number, copies of one container) or is
+// short never gives wrong names with exit status 0: either the names are right or the status
+// is 4.
+TEST_F(NameKeyTest, RepetitiveOrThinEvidenceIsNotTrusted) {
+  auto numbered = [](const std::string& before, int first, int last, int width, const std::string& after) {
+    std::vector<std::string> names;
+    for (int n = first; n <= last; ++n) {
+      std::string digits = std::to_string(n);
+      digits.insert(0, static_cast<std::size_t>(std::max(0, width - static_cast<int>(digits.size()))), '0');
+      names.push_back(before + digits + after);
+    }
+    return names;
+  };
+  struct Case {
+    std::string what;
+    std::vector<std::string> names;
+    int copies;
+  };
+  const std::vector<Case> cases = {
+      {"report1..20.doc", numbered("report", 1, 20, 1, ".doc"), 1},
+      {"chapter01..20.txt", numbered("chapter", 1, 20, 2, ".txt"), 1},
+      {"scan001..010.pdf", numbered("scan", 1, 10, 3, ".pdf"), 1},
+      {"data1..3.csv, 40 copies", numbered("data", 1, 3, 1, ".csv"), 40},
+      {"one name", {"notes.txt"}, 1},
+  };
+  for (const Case& c : cases) {
+    std::string arguments = "name-key";
+    for (int copy = 0; copy < c.copies; ++copy) {
+      arguments += " " + Quoted(Container("r" + std::to_string(copy) + ".kvs", c.names));
+    }
+    const ToolRun run = Kovessa(arguments);
+    ASSERT_TRUE(run.status == 0 || run.status == 4) << c.what << run.err;
+    const std::vector<std::string> lines = Split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 1u + static_cast<std::size_t>(c.copies)) << c.what;
+    const std::vector<std::string> fields = Split(lines[1], '\t');
+    const bool right = std::vector<std::string>(fields.begin() + 2, fields.end()) == c.names;
+    EXPECT_TRUE(right || run.status == 4) << c.what << ": " << lines[1];
+    if (!right) {
+      EXPECT_NE(run.err.find("too thin"), std::string::npos) << c.what << run.err;
     }
   }
 }

@@ -96,6 +96,31 @@ TEST(NameKeyRecovery, AnyNameBytesGiveAKeyOfPrintableCharacters) {
   EXPECT_LE(recovered.confidence, 1.0);
 }
 
+TEST(ChooseNameKey, TheKnownKeyStaysUnlessAnotherIsClearlyBetter) {
+  constexpr const char* OTHER = "Kovessa.NameKey1";
+  struct Case {
+    std::vector<std::string> names;
+    const char* known;  // the key tried first; the names are scrambled with KEY
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {{"readme.txt"}, KEY, true},
+      {{"data1.csv", "data2.csv", "data3.csv"}, KEY, true},
+      {{"q8#Zr!kP2w.~", "J;f0 e@V"}, KEY, true},  // random letters: no key makes names of them
+      {{"\x89\xEF\x8B\x63\x8E\x91\x97\xBF.xls"}, KEY, true},
+      {{"Annual report 1998.doc", "readme.txt", "photo_0012.jpg", "invoice-2004-03.pdf", "setup.exe",
+        "budget plan.xls", "minutes of the meeting.doc", "map.bmp"},
+       OTHER, false},
+  };
+  for (const Case& c : cases) {
+    const ChosenKey chosen = ChooseNameKey(Scrambled(c.names), c.known);
+    EXPECT_EQ(chosen.known, c.kept) << c.names[0];
+    if (!c.kept) {
+      EXPECT_EQ(chosen.recovered.key, KEY);
+    }
+  }
+}
+
 TEST(FileSignatures, MagicNumbersTellExtensions) {
   struct Case {
     std::string content;

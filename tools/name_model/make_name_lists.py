@@ -201,6 +201,9 @@ def main():
     parser.add_argument("outdir")
     parser.add_argument("--train", type=int, default=1000000)
     parser.add_argument("--heldout", type=int, default=4000)
+    # Another seed draws other held-out names from the same held-out words: the calibration
+    # names of the confidence (fit_confidence.py), apart from the bench's.
+    parser.add_argument("--heldout-seed", type=int, default=2)
     options = parser.parse_args()
     kinds = [(ipadic_words(files), weight) for files, weight in NOUN_KINDS]
     english = english_words()
@@ -213,7 +216,7 @@ def main():
           f"package names {len(packages)} (one in ten of each held out)")
     os.makedirs(options.outdir, exist_ok=True)
     for file_name, part, count, seed in (("train_names.txt", False, options.train, 1),
-                                         ("heldout_names.txt", True, options.heldout, 2)):
+                                         ("heldout_names.txt", True, options.heldout, options.heldout_seed)):
         rng = random.Random(seed)
         names = build([(split(words, part), weight) for words, weight in kinds], split(english, part),
                       split(packages, part), count, rng)
