@@ -8,6 +8,7 @@
 
 #include "cli/background_output_writer.h"
 #include "container/wipe_bytes.h"
+#include "platform/temporary_registry.h"
 
 namespace kovessa::cli {
 
@@ -28,6 +29,8 @@ struct Run {
 class WritingThread {
  public:
   explicit WritingThread(FileSystem& files) : files_(files), runs_(RUN_COUNT) {
+    // Started with the clean-up signals blocked, as the other threads of an extraction.
+    CleanupSignalsHeld held;
     thread_ = std::thread([this] { WriteRuns(); });
   }
 

@@ -196,7 +196,9 @@ int RunExtract(const ExtractOptions& options) {
   const std::unique_ptr<DataSourceMaker> parallel = MakeParallelDataSourceMaker(threads);
   const std::unique_ptr<OutputWriterMaker> writers = MakeBackgroundOutputWriterMaker(files, threads);
   how.dataSourceMaker = parallel.get();
-  how.decodeFromStream = parallel != nullptr;
+  // Decoded straight from the stream on every road: no scratch copy of the compressed data
+  // needs room beside the file.
+  how.decodeFromStream = true;
   how.outputWriterMaker = writers.get();
   const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
   how.fileJobsMaker = fileJobs.get();

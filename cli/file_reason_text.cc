@@ -33,6 +33,8 @@ const char* DescribeReason(FileReason reason) {
           std::string("it could not be created in the target directory: ") + std::strerror(EACCES);
       return denied.c_str();
     }
+    case FileReason::TooManyOpen:
+      return "too many files are open";
     case FileReason::DiskFull:
       return "the disk is full";
     case FileReason::SizeLimit:

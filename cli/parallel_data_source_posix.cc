@@ -12,6 +12,7 @@
 #include "cipher/blowfish.h"
 #include "cli/parallel_data_source.h"
 #include "container/wipe_bytes.h"
+#include "platform/temporary_registry.h"
 
 namespace kovessa::cli {
 
@@ -37,6 +38,9 @@ class ParallelDataSource : public DataSource {
   ParallelDataSource(ContainerContext& context, BlockSource& instance, const HeaderCursor& start,
                      std::uint64_t length, int workers)
       : context_(context), instance_(instance), cursor_(start), remaining_(length), slots_(SLOT_COUNT) {
+    // The threads start with the clean-up signals blocked (a new thread takes its creator's
+    // mask), so that those signals come to the thread that makes and notes the temporary files.
+    CleanupSignalsHeld held;
     reader_ = std::thread([this] { ReadAhead(); });
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Decipher(); });
   }

@@ -42,15 +42,28 @@ struct ListEntry {
   std::uint8_t state;
 };
 
-// Where a file is to go, once its name is settled.
+// Where a file is to go, once its name is settled. Nothing is made at the name before the
+// file is whole: the commit then fails on a name that was taken meanwhile, and the name is
+// settled again from what lies there now.
 struct Target {
-  enum class Kind { Ready, Declined, PassedOver, NameUnusable } kind = Kind::PassedOver;
-  bool reserved = false;  // an empty file of ours holds the name
+  enum class Kind { Ready, Declined, PassedOver } kind = Kind::PassedOver;
+  // A file lies at the name and is to be replaced (the user agreed, or is still to be asked).
+  bool replace = false;
   // On the road of jobs: a file lies at the name, and the user is asked about it once every
   // earlier file is done and reported, as the files come one after the other; till then the
   // file is made as if the answer were yes.
   bool askLater = false;
   FileReason reason = FileReason::None;
+};
+
+// The name a file is to have, and what it becomes when written under it.
+struct Naming {
+  std::string name;  // bare
+  std::string path;  // in the target directory
+  Target target;
+  FileStatus onSuccess = FileStatus::Written;
+  FileReason why = FileReason::None;
+  bool storedName = false;  // the stored name itself, on the road of long names
 };
 
 // A file handed to a job, kept until its result is taken, in stored order.
@@ -61,14 +74,18 @@ struct PendingFile {
   FileStatus status = FileStatus::PassedOver;
   FileReason reason = FileReason::None;
   // Written (the job writes it): where, and under which name.
+  bool toWrite = false;
   std::unique_ptr<File> output;
-  char temporary[PATH_BUFFER_SIZE] = {};
-  std::string path;
-  std::string name;
-  Target target;
-  FileStatus onSuccess = FileStatus::Written;
-  FileReason why = FileReason::None;
+  FileError createError = FileError::None;  // why its output could not be made
+  Naming naming;
 };
+
+// Faults of the room files take (data, entries, descriptors, size): a file that meets one while
+// others are made at once is made again alone, so that the same files are written whatever the
+// number of threads.
+bool IsLackOfRoom(FileError error) {
+  return error == FileError::NoSpace || error == FileError::TooLarge || error == FileError::TooManyOpen;
+}
 
 FileReason ReasonOfWriteError(FileError error) {
   switch (error) {
@@ -97,6 +114,8 @@ FileReason ReasonOfCreateError(FileError error) {
     case FileError::NoSpace:
     case FileError::TooLarge:
       return ReasonOfWriteError(error);
+    case FileError::TooManyOpen:
+      return FileReason::TooManyOpen;
     default:
       return FileReason::CreateRefused;
   }
@@ -120,15 +139,22 @@ class Extraction {
   }
   void SettleNames();
   NameSet NamesToAvoid(int index) const;
-  Target Prepare(const char* path);
-  void Release(const char* path, const Target& target) {
-    if (target.reserved) files_.Discard(path);
-  }
+  // What happens at `path`. On the road of jobs the question about an existing file waits for
+  // its turn unless `askNow`.
+  Target Prepare(const char* path, bool askNow = false);
+  // Settles file `index`'s name: the stored name first on the road of long names, unless
+  // `shortBecause` says why it cannot be; else a short name. `askNow` as for Prepare.
+  void Settle(int index, Naming& naming, FileReason shortBecause, bool askNow);
+  // Gives the finished `output` its name. A name taken meanwhile is settled again from what lies
+  // there now (asked about, or another short name), and so is a stored name the file system
+  // refuses. Returns Written, Declined or PassedOver (with `reason`, and the file system's
+  // `error` where it refused).
+  FileStatus Place(int index, File& output, Naming& naming, FileReason& reason, FileError* error = nullptr);
   // Passes one file's data: deciphered, the fill dropped, written to `output` while there is
   // one and its writes go through. Returns 0 when the stream fails: the extraction ends.
   int PassData(const StoredFileEntry& file, FileWriter* output, bool& writeFailed);
-  // Writes the file's data to a temporary file and commits it onto `path`. Returns the status.
-  FileStatus WriteFile(const StoredFileEntry& file, const char* path, Target& target, FileReason& reason);
+  // Writes the file's data to a temporary file and puts it in place. Returns the status.
+  FileStatus WriteFile(int index, Naming& naming, FileReason& reason);
   void ExtractFile(int index);
   bool Chosen(int index) const {
     if (options_.chosen == nullptr) return true;
@@ -149,7 +175,10 @@ class Extraction {
   void OpenOutput(PendingFile& pending);
   void Launch(PendingFile& pending);
   void PassOverByJob(int index, FileStatus status, FileReason reason);
-  void WriteByJob(int index, const std::string& name, const Target& target, FileStatus onSuccess, FileReason why);
+  void WriteByJob(int index, const Naming& naming);
+  // Ends the jobs of the files after the oldest and drops their outputs, till StartLater.
+  void StopLater();
+  void StartLater();
   void WriteAgainAlone(PendingFile& pending);
   void TakeOldest();
   void TakeAll() {
@@ -221,43 +250,113 @@ NameSet Extraction::NamesToAvoid(int index) const {
   return avoid;
 }
 
-// Settles what happens at `path`: nothing there, so the name is reserved; a file there, so the
-// user is asked; anything else is passed over and never opened.
-Target Extraction::Prepare(const char* path) {
+// Settles what happens at `path`: nothing there, so the file may take the name; a file there,
+// so the user is asked; anything else is passed over and never opened.
+Target Extraction::Prepare(const char* path, bool askNow) {
   Target target;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    switch (files_.Inspect(path)) {
-      case EntryKind::File:
-        if (jobs_ != nullptr) {
-          target.kind = Target::Kind::Ready;
-          target.askLater = true;
-          return target;
-        }
-        target.kind = user_.ConfirmOverwrite(path) ? Target::Kind::Ready : Target::Kind::Declined;
-        return target;
-      case EntryKind::Protected:
-        target.reason = FileReason::IsTheInput;
-        return target;
-      case EntryKind::Directory:
-      case EntryKind::Other:
-        target.reason = FileReason::NotRegularFile;
-        return target;
-      case EntryKind::None:
-        break;
-    }
-    if (files_.Reserve(path)) {
+  switch (files_.Inspect(path)) {
+    case EntryKind::File:
       target.kind = Target::Kind::Ready;
-      target.reserved = true;
+      target.replace = true;
+      if (jobs_ != nullptr && !askNow) {
+        target.askLater = true;
+      } else if (!user_.ConfirmOverwrite(path)) {
+        target.kind = Target::Kind::Declined;
+      }
       return target;
+    case EntryKind::Protected:
+      target.reason = FileReason::IsTheInput;
+      return target;
+    case EntryKind::Directory:
+    case EntryKind::Other:
+      target.reason = FileReason::NotRegularFile;
+      return target;
+    case EntryKind::None:
+      target.kind = Target::Kind::Ready;
+      return target;
+  }
+  return target;
+}
+
+void Extraction::Settle(int index, Naming& naming, FileReason shortBecause, bool askNow) {
+  const std::string& plain = plainNames_[static_cast<std::size_t>(index)];
+  naming.onSuccess = fallback_[static_cast<std::size_t>(index)] ? FileStatus::FallbackName : FileStatus::Written;
+  naming.why = naming.onSuccess == FileStatus::FallbackName ? FileReason::NameNotWritable : FileReason::None;
+  naming.storedName = false;
+  if (options_.names == NameRoad::LongNames) {
+    // The names of the list and the rename program matter only where the list is written.
+    if (shortBecause != FileReason::None) {
+    } else if (options_.writeRenameList && IsReservedName(plain.c_str())) {
+      shortBecause = FileReason::ReservedName;
+    } else if (given_.Contains(plain)) {
+      shortBecause = FileReason::NameTaken;
+    } else if (!JoinPath(work_->target, directory_, plain.c_str())) {
+      shortBecause = FileReason::PathTooLong;
+    } else {
+      naming.name = plain;
+      naming.path = work_->target;
+      naming.storedName = true;
+      naming.target = Prepare(work_->target, askNow);
+      given_.Add(naming.name);
+      return;
+    }
+    naming.onSuccess = FileStatus::KeptShortName;
+    naming.why = shortBecause;
+  }
+  const NameSet avoid = NamesToAvoid(index);
+  ShortNameChoice choice = ChooseShortName(files_, plain.c_str(), directory_, &avoid, CandidateProbe::LookOnly);
+  if (avoid.Contains(choice.name)) {
+    // Every short name is another file's: a made-up name keeps the two apart.
+    for (int attempt = 0; avoid.Contains(choice.name) || IsReservedName(choice.name); ++attempt) {
+      MakeFallbackName(index + 1, attempt, plain.c_str(), choice.name, sizeof choice.name);
+    }
+    naming.onSuccess = FileStatus::FallbackName;
+    naming.why = FileReason::NameTaken;
+  }
+  naming.name = choice.name;
+  given_.Add(naming.name);
+  if (!JoinPath(work_->target, directory_, choice.name)) {
+    naming.path.clear();
+    naming.target = Target{};
+    naming.target.reason = FileReason::PathTooLong;
+    return;
+  }
+  naming.path = work_->target;
+  naming.target = Prepare(work_->target, askNow);
+}
+
+FileStatus Extraction::Place(int index, File& output, Naming& naming, FileReason& reason, FileError* refusal) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const FileSystem::Replace replace = naming.target.replace ? FileSystem::Replace::Yes : FileSystem::Replace::No;
+    if (files_.Commit(output, naming.path.c_str(), replace)) {
+      return FileStatus::Written;
     }
     const FileError error = files_.LastError();
-    if (error == FileError::Exists) continue;  // it came meanwhile: look again
-    target.reason = ReasonOfCreateError(error);
-    if (error == FileError::NameTooLong || error == FileError::BadName) target.kind = Target::Kind::NameUnusable;
-    return target;
+    if (error == FileError::Exists && !naming.target.replace) {
+      // Something came to the name meanwhile: it is this run's no more.
+      if (naming.storedName) {
+        naming.target = Prepare(naming.path.c_str(), true);
+      } else {
+        Settle(index, naming, naming.why == FileReason::None ? FileReason::NameTaken : naming.why, true);
+      }
+    } else if ((error == FileError::NameTooLong || error == FileError::BadName) && naming.storedName) {
+      Settle(index, naming, error == FileError::NameTooLong ? FileReason::NameTooLong : FileReason::NameNotWritable,
+             true);
+    } else {
+      reason = ReasonOfCreateError(error);
+      if (refusal != nullptr) *refusal = error;
+      return FileStatus::PassedOver;
+    }
+    if (naming.target.kind == Target::Kind::Declined) {
+      return FileStatus::Declined;
+    }
+    if (naming.target.kind != Target::Kind::Ready) {
+      reason = naming.target.reason;
+      return FileStatus::PassedOver;
+    }
   }
-  target.reason = FileReason::NotRegularFile;
-  return target;
+  reason = FileReason::NotRegularFile;
+  return FileStatus::PassedOver;
 }
 
 int Extraction::PassData(const StoredFileEntry& file, FileWriter* output, bool& writeFailed) {
@@ -281,11 +380,10 @@ int Extraction::PassData(const StoredFileEntry& file, FileWriter* output, bool& 
   return 1;
 }
 
-FileStatus Extraction::WriteFile(const StoredFileEntry& file, const char* path, Target& target,
-                                 FileReason& reason) {
+FileStatus Extraction::WriteFile(int index, Naming& naming, FileReason& reason) {
+  const StoredFileEntry& file = work_->header.files[index];
   bool writeFailed = false;
-  char temporary[PATH_BUFFER_SIZE];
-  std::unique_ptr<File> output = files_.CreateTemporary(directory_, temporary, sizeof temporary);
+  std::unique_ptr<File> output = files_.CreateTemporary(directory_);
   std::unique_ptr<File> scratch;
   const bool decodeFromStream = work_->header.compressed && options_.decodeFromStream;
   if (output != nullptr && work_->header.compressed && !decodeFromStream) {
@@ -293,31 +391,25 @@ FileStatus Extraction::WriteFile(const StoredFileEntry& file, const char* path, 
     if (scratch == nullptr) {
       reason = ReasonOfCreateError(files_.LastError());
       output.reset();
-      files_.Discard(temporary);
     }
   } else if (output == nullptr) {
     reason = ReasonOfCreateError(files_.LastError());
   }
   if (output == nullptr) {
-    Release(path, target);
     return PassData(file, nullptr, writeFailed) ? FileStatus::PassedOver : FileStatus::Damaged;
   }
 
+  // A file given up leaves nothing: its output has no name yet.
   auto giveUp = [&](FileStatus status, FileReason why) {
     scratch.reset();
     output.reset();
-    files_.Discard(temporary);
-    Release(path, target);
     reason = why;
     return status;
   };
   auto commit = [&] {
-    output.reset();
-    if (!files_.Commit(temporary, path)) {
-      return giveUp(FileStatus::PassedOver, ReasonOfCreateError(files_.LastError()));
-    }
-    target.reserved = false;
-    return FileStatus::Written;
+    FileReason why = FileReason::None;
+    const FileStatus status = Place(index, *output, naming, why);
+    return status == FileStatus::Written ? status : giveUp(status, why);
   };
 
   if (decodeFromStream) {
@@ -423,6 +515,7 @@ void Extraction::Record(int index, FileStatus status, FileReason reason, const c
         case FileReason::DiskFull:
         case FileReason::SizeLimit:
         case FileReason::WriteFailed:
+        case FileReason::TooManyOpen:
           Fail(ExtractFailure::WriteFailed, result.storedName);
           return;
         case FileReason::CreateRefused:
@@ -438,9 +531,6 @@ void Extraction::Record(int index, FileStatus status, FileReason reason, const c
 
 void Extraction::ExtractFile(int index) {
   const StoredFileEntry& file = work_->header.files[index];
-  const std::string& plain = plainNames_[static_cast<std::size_t>(index)];
-  FileStatus onSuccess = fallback_[static_cast<std::size_t>(index)] ? FileStatus::FallbackName : FileStatus::Written;
-  FileReason why = onSuccess == FileStatus::FallbackName ? FileReason::NameNotWritable : FileReason::None;
   bool writeFailed = false;
   auto passOver = [&](FileStatus status, FileReason reason) {
     if (jobs_ != nullptr) {
@@ -454,81 +544,33 @@ void Extraction::ExtractFile(int index) {
     Record(index, status, reason);
   };
 
-  std::string name;
-  Target target;
-  bool settled = false;
-  if (options_.names == NameRoad::LongNames) {
-    FileReason shortBecause = FileReason::None;
-    // The names of the list and the rename program matter only where the list is written.
-    if (options_.writeRenameList && IsReservedName(plain.c_str())) {
-      shortBecause = FileReason::ReservedName;
-    } else if (given_.Contains(plain)) {
-      shortBecause = FileReason::NameTaken;
-    } else if (!JoinPath(work_->target, directory_, plain.c_str())) {
-      shortBecause = FileReason::PathTooLong;
-    } else {
-      target = Prepare(work_->target);
-      if (target.kind == Target::Kind::NameUnusable) {
-        shortBecause = target.reason;
-      } else {
-        name = plain;
-        settled = true;
-      }
-    }
-    if (!settled) {
-      onSuccess = FileStatus::KeptShortName;
-      why = shortBecause;
-    }
-  }
-  if (!settled) {
-    const NameSet avoid = NamesToAvoid(index);
-    ShortNameChoice choice = ChooseShortName(files_, plain.c_str(), directory_, &avoid, CandidateProbe::Reserve);
-    if (!choice.reserved && avoid.Contains(choice.name)) {
-      // Every short name is another file's: a made-up name keeps the two apart.
-      for (int attempt = 0; avoid.Contains(choice.name) || IsReservedName(choice.name); ++attempt) {
-        MakeFallbackName(index + 1, attempt, plain.c_str(), choice.name, sizeof choice.name);
-      }
-      onSuccess = FileStatus::FallbackName;
-      why = FileReason::NameTaken;
-    }
-    name = choice.name;
-    if (!JoinPath(work_->target, directory_, choice.name)) {
-      passOver(FileStatus::PassedOver, FileReason::PathTooLong);
-      return;
-    }
-    if (choice.reserved) {
-      target.kind = Target::Kind::Ready;
-      target.reserved = true;
-    } else {
-      target = Prepare(work_->target);
-    }
-  }
-  given_.Add(name);
-  if (target.kind == Target::Kind::Declined) {
+  Naming naming;
+  Settle(index, naming, FileReason::None, false);
+  if (naming.target.kind == Target::Kind::Declined) {
     passOver(FileStatus::Declined, FileReason::None);
     return;
   }
-  if (target.kind != Target::Kind::Ready) {
-    passOver(FileStatus::PassedOver, target.reason);
+  if (naming.target.kind != Target::Kind::Ready) {
+    passOver(FileStatus::PassedOver, naming.target.reason);
     return;
   }
 
-  if (jobs_ != nullptr && target.askLater && options_.overwriteAnsweredNo) {
+  if (jobs_ != nullptr && naming.target.askLater && options_.overwriteAnsweredNo) {
     PassOverByJob(index, FileStatus::Declined, FileReason::None);
-    pending_.back()->target = target;
+    pending_.back()->naming = naming;
     return;
   }
   if (jobs_ != nullptr) {
-    WriteByJob(index, name, target, onSuccess, why);
+    WriteByJob(index, naming);
     return;
   }
   FileReason failure = FileReason::None;
-  const FileStatus status = WriteFile(file, work_->target, target, failure);
+  const FileStatus status = WriteFile(index, naming, failure);
   if (status != FileStatus::Written) {
     Record(index, status, failure);
     return;
   }
-  Written(index, name, work_->target, onSuccess, why);
+  Written(index, naming.name, naming.path.c_str(), naming.onSuccess, naming.why);
 }
 
 // A job reads only its own file's data; the one stream must pass a left-out file's data when a
@@ -569,20 +611,21 @@ PendingFile& Extraction::AddPending(int index, FileWork work) {
   pending->index = index;
   pending->job = StoredFileJobFor(work_->header, index, offsets_[static_cast<std::size_t>(index)], work);
   pending->job.files = &files_;
-  pending->path = work_->target;
   pending_.push_back(std::move(pending));
   return *pending_.back();
 }
 
 void Extraction::OpenOutput(PendingFile& pending) {
-  pending.output = files_.CreateTemporary(directory_, pending.temporary, sizeof pending.temporary);
+  pending.output = files_.CreateTemporary(directory_);
   pending.job.output = pending.output.get();
-  if (pending.output != nullptr) return;
+  pending.job.work = pending.output != nullptr ? FileWork::Write : FileWork::ReadThrough;
+  if (pending.output != nullptr) {
+    pending.createError = FileError::None;
+    return;
+  }
+  pending.createError = files_.LastError();
   pending.status = FileStatus::PassedOver;
-  pending.reason = ReasonOfCreateError(files_.LastError());
-  pending.job.work = FileWork::ReadThrough;
-  Release(pending.path.c_str(), pending.target);
-  pending.target.reserved = false;
+  pending.reason = ReasonOfCreateError(pending.createError);
 }
 
 void Extraction::Launch(PendingFile& pending) {
@@ -601,30 +644,33 @@ void Extraction::PassOverByJob(int index, FileStatus status, FileReason reason) 
   Launch(pending);
 }
 
-void Extraction::WriteByJob(int index, const std::string& name, const Target& target, FileStatus onSuccess,
-                            FileReason why) {
+void Extraction::WriteByJob(int index, const Naming& naming) {
   PendingFile& pending = AddPending(index, FileWork::Write);
-  pending.name = name;
-  pending.target = target;
-  pending.onSuccess = onSuccess;
-  pending.why = why;
+  pending.naming = naming;
+  pending.toWrite = true;
   OpenOutput(pending);
   Launch(pending);
 }
 
-// Files written at once share the disk: one that found it full is written again alone, with
-// the disk as it would be had the files come one after the other (the earlier ones in place,
-// nothing of the later ones yet). The later files' jobs end, their data is thrown away, and
-// they start again afterwards.
-void Extraction::WriteAgainAlone(PendingFile& pending) {
+// Files made at once share the disk, its entries and the process's descriptors: one that found
+// no room is made again alone, with the directory as it would be had the files come one after
+// the other (the earlier ones in place, nothing of the later ones yet). The later files' jobs
+// end, their data is thrown away, and they start again afterwards.
+void Extraction::StopLater() {
   for (std::size_t i = 0; i < pending_.size(); ++i) jobs_->WaitOldest();
+  for (const std::unique_ptr<PendingFile>& later : pending_) later->output.reset();
+}
+
+void Extraction::StartLater() {
   for (const std::unique_ptr<PendingFile>& later : pending_) {
-    if (later->output == nullptr) continue;
-    later->output.reset();
-    files_.Discard(later->temporary);
+    if (later->toWrite) OpenOutput(*later);
+    Launch(*later);
   }
+}
+
+void Extraction::WriteAgainAlone(PendingFile& pending) {
+  StopLater();
   pending.output.reset();
-  files_.Discard(pending.temporary);
   OpenOutput(pending);
   if (pending.output != nullptr) {
     pending.job.written = true;
@@ -632,10 +678,7 @@ void Extraction::WriteAgainAlone(PendingFile& pending) {
     pending.job.writeError = FileError::None;
     RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, pending.job);
   }
-  for (const std::unique_ptr<PendingFile>& later : pending_) {
-    if (later->job.work == FileWork::Write) OpenOutput(*later);
-    Launch(*later);
-  }
+  StartLater();
 }
 
 // The same questions, checks and reports in the same order as on the road of one stream: the
@@ -648,18 +691,14 @@ void Extraction::TakeOldest() {
   pending_.pop_front();
   StoredFileJob& job = pending->job;
   auto giveUp = [&](FileStatus status, FileReason why) {
-    if (pending->output != nullptr) {
-      pending->output.reset();
-      files_.Discard(pending->temporary);
-    }
-    Release(pending->path.c_str(), pending->target);
+    pending->output.reset();
     Record(pending->index, status, why);
   };
   if (streamFailed_) {
     giveUp(FileStatus::PassedOver, FileReason::StreamEnded);
     return;
   }
-  const bool declined = pending->target.askLater && !user_.ConfirmOverwrite(pending->path.c_str());
+  const bool declined = pending->naming.target.askLater && !user_.ConfirmOverwrite(pending->naming.path.c_str());
   if (job.stream != StreamStatus::Ok) {
     streamStatus_ = job.stream;
     streamFailed_ = true;
@@ -670,7 +709,9 @@ void Extraction::TakeOldest() {
     giveUp(FileStatus::Declined, FileReason::None);
     return;
   }
-  if (job.work == FileWork::Write && !job.written && job.writeError == FileError::NoSpace) {
+  const bool noRoomToMake = job.work != FileWork::Write && IsLackOfRoom(pending->createError);
+  const bool noRoomToWrite = job.work == FileWork::Write && !job.written && IsLackOfRoom(job.writeError);
+  if (pending->toWrite && (noRoomToMake || noRoomToWrite)) {
     WriteAgainAlone(*pending);
   }
   if (job.work != FileWork::Write) {
@@ -685,14 +726,22 @@ void Extraction::TakeOldest() {
     giveUp(FileStatus::Damaged, FileReason::DamagedData);
     return;
   }
-  pending->output.reset();
-  if (!files_.Commit(pending->temporary, pending->path.c_str())) {
-    const FileReason reason = ReasonOfCreateError(files_.LastError());
-    files_.Discard(pending->temporary);
-    giveUp(FileStatus::PassedOver, reason);
+  FileReason reason = FileReason::None;
+  FileError refusal = FileError::None;
+  FileStatus status = Place(pending->index, *pending->output, pending->naming, reason, &refusal);
+  if (status == FileStatus::PassedOver && IsLackOfRoom(refusal)) {
+    // Naming it needed room that the files made at once took: named again alone.
+    StopLater();
+    status = Place(pending->index, *pending->output, pending->naming, reason);
+    StartLater();
+  }
+  if (status != FileStatus::Written) {
+    giveUp(status, reason);
     return;
   }
-  Written(pending->index, pending->name, pending->path.c_str(), pending->onSuccess, pending->why);
+  pending->output.reset();
+  const Naming& naming = pending->naming;
+  Written(pending->index, naming.name, naming.path.c_str(), naming.onSuccess, naming.why);
 }
 
 // The list goes in place whole, like any output, and an existing file of its name is asked about.
@@ -703,7 +752,7 @@ void Extraction::WriteRenameList() {
     return;
   }
   summary_.listPath = path;
-  Target target = Prepare(path);
+  Target target = Prepare(path, true);
   if (target.kind == Target::Kind::Declined) {
     summary_.listDeclined = true;
     return;
@@ -712,11 +761,9 @@ void Extraction::WriteRenameList() {
     summary_.listReason = target.reason;
     return;
   }
-  char temporary[PATH_BUFFER_SIZE];
-  std::unique_ptr<File> output = files_.CreateTemporary(directory_, temporary, sizeof temporary);
+  std::unique_ptr<File> output = files_.CreateTemporary(directory_);
   if (output == nullptr) {
     summary_.listReason = ReasonOfCreateError(files_.LastError());
-    Release(path, target);
     return;
   }
   FileWriter writer(*output);
@@ -730,16 +777,32 @@ void Extraction::WriteRenameList() {
     }
     writer.Write(&entry.state, 1);
   }
-  const bool closed = writer.Close();
-  const FileError error = files_.LastError();
-  output.reset();
-  if (!closed || !files_.Commit(temporary, path)) {
-    summary_.listReason = closed ? ReasonOfCreateError(files_.LastError()) : ReasonOfWriteError(error);
-    files_.Discard(temporary);
-    Release(path, target);
+  if (!writer.Close()) {
+    summary_.listReason = ReasonOfWriteError(files_.LastError());
     return;
   }
-  summary_.listWritten = true;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    if (files_.Commit(*output, path, target.replace ? FileSystem::Replace::Yes : FileSystem::Replace::No)) {
+      summary_.listWritten = true;
+      return;
+    }
+    const FileError error = files_.LastError();
+    if (error != FileError::Exists || target.replace) {
+      summary_.listReason = ReasonOfCreateError(error);
+      return;
+    }
+    // A file of its name came meanwhile: asked about like one that was there before.
+    target = Prepare(path, true);
+    if (target.kind == Target::Kind::Declined) {
+      summary_.listDeclined = true;
+      return;
+    }
+    if (target.kind != Target::Kind::Ready) {
+      summary_.listReason = target.reason;
+      return;
+    }
+  }
+  summary_.listReason = FileReason::NotRegularFile;
 }
 
 void Extraction::Run() {

@@ -2,9 +2,10 @@
 //
 // Called once the key was accepted (the cipher is keyed) with "BLOCK0" open. Every stored name
 // is reduced to a plain file name. Data is deciphered 256 bytes at a time (in larger pieces
-// where other threads take part, see the options) and written under a temporary name in the
-// target directory; only a whole, valid file is put in place, so a
-// declined, damaged or failed file never touches what lies at its name. A compressed
+// where other threads take part, see the options) and written into the target directory
+// without a name (or under a temporary one); only a whole, valid file is given
+// its name, so a declined, damaged or failed file never touches what lies at its name, and a
+// name taken by someone else meanwhile is never replaced unless the user agrees. A compressed
 // container's files pass through a scratch file that has no name on disk, or are decoded
 // straight from the stream when the options say so. Nothing is opened
 // through a link, nor as a FIFO or device: such names are passed over.
@@ -92,6 +93,7 @@ enum class FileReason {
   PathTooLong,      // directory and name do not fit in 259 bytes
   CreateRefused,    // the file system refused to create the file
   CreateDenied,     // no permission to create the file, or a read-only medium
+  TooManyOpen,      // the process or the system had too many files open
   DiskFull,         // a write came up short: the disk is full
   SizeLimit,        // a write came up short: the file size limit was reached
   WriteFailed,      // another write or close error

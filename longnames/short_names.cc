@@ -59,7 +59,6 @@ struct Search {
   const char* targetDirectory;
   const NameSet* avoid;
   CandidateProbe probe;
-  bool reserved = false;
   bool exists = false;
 };
 
@@ -69,9 +68,6 @@ int CandidateCreatable(Search& search, const char* path) {
   switch (search.probe) {
     case CandidateProbe::LookOnly:
       return 1;
-    case CandidateProbe::Reserve:
-      search.reserved = search.fileSystem.Reserve(path) != 0;
-      return search.reserved ? 1 : 0;
     case CandidateProbe::CreateAndRemove:
       break;
   }
@@ -210,7 +206,6 @@ ShortNameChoice ChooseShortName(FileSystem& fileSystem, const char* storedName, 
   } else {
     ShorteningSearch(search, base, extension, choice.name);
   }
-  choice.reserved = search.reserved;
   choice.exists = search.exists;
   return choice;
 }

@@ -15,13 +15,12 @@ constexpr std::size_t SHORT_NAME_SIZE = 15;  // at most 14 bytes and a zero
 // How the search tests that a free candidate can be made in the target directory.
 enum class CandidateProbe {
   CreateAndRemove,  // an empty file is made and removed again at once
-  Reserve,          // the file is made and kept (FileSystem::Reserve): the name is ours, no window
-  LookOnly,         // nothing is made: a name at which nothing lies counts as free
+  LookOnly,         // nothing is made: a name at which nothing lies counts as free (the file
+                    // is then given the name in one step that fails if it was taken meanwhile)
 };
 
 struct ShortNameChoice {
   char name[SHORT_NAME_SIZE] = {};
-  bool reserved = false;  // the search reserved the name (CandidateProbe::Reserve)
   bool exists = false;    // a file of the name exists (accepted for bases that fit; asked about)
 };
 

@@ -119,23 +119,16 @@ EntryKind MappedWin32FileSystem::Inspect(const char* path) {
   return kind == EntryKind::File && IsProtected(path) ? EntryKind::Protected : kind;
 }
 
-int MappedWin32FileSystem::Reserve(const char* path) {
+std::unique_ptr<File> MappedWin32FileSystem::CreateTemporary(const char* directory) {
   refusal_ = FileError::None;
-  return win32_.Reserve(ForWin32(path).c_str());
+  return win32_.CreateTemporary(ForWin32(directory).c_str());
 }
 
-std::unique_ptr<File> MappedWin32FileSystem::CreateTemporary(const char* directory, char* path, std::size_t pathSize) {
-  refusal_ = FileError::None;
-  return win32_.CreateTemporary(ForWin32(directory).c_str(), path, pathSize);
-}
-
-int MappedWin32FileSystem::Commit(const char* temporary, const char* target) {
+int MappedWin32FileSystem::Commit(File& file, const char* target, Replace replace) {
   refusal_ = IsProtected(target) ? FileError::Protected : FileError::None;
   if (refusal_ != FileError::None) return 0;
-  return win32_.Commit(ForWin32(temporary).c_str(), ForWin32(target).c_str());
+  return win32_.Commit(file, ForWin32(target).c_str(), replace);
 }
-
-int MappedWin32FileSystem::Discard(const char* path) { return win32_.Discard(ForWin32(path).c_str()); }
 
 std::unique_ptr<File> MappedWin32FileSystem::CreateScratch(const char* directory) {
   return win32_.CreateScratch(ForWin32(directory).c_str());

@@ -34,10 +34,8 @@ class MappedWin32FileSystem : public FileSystem {
   int GetCurrentDirectory(char* buffer, std::size_t size) override;
   int SetCurrentDirectory(const char* path) override;
   EntryKind Inspect(const char* path) override;
-  int Reserve(const char* path) override;
-  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override;
-  int Commit(const char* temporary, const char* target) override;
-  int Discard(const char* path) override;
+  std::unique_ptr<File> CreateTemporary(const char* directory) override;
+  int Commit(File& file, const char* target, Replace replace) override;
   std::unique_ptr<File> CreateScratch(const char* directory) override;
   FileError LastError() override { return refusal_ != FileError::None ? refusal_ : win32_.LastError(); }
 

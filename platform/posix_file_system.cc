@@ -1,5 +1,5 @@
-// Map: errors - the File over a descriptor - path mapping - opening - the directory operations -
-// copy and move without replacing - the current directory - temporaries, reservations, commits.
+// Map: errors - the File over a descriptor - temporaries - opening and linking relative to a
+// directory - path mapping - the seam's operations.
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
@@ -13,7 +13,6 @@
 #include <random>
 #include <vector>
 
-#include "longnames/path_join.h"
 #include "platform/temporary_registry.h"
 #include "text/code_page.h"
 
@@ -36,6 +35,7 @@ FileError FromErrno(int error) {
     case ENXIO:
     case EISDIR:
     case ENODEV:
+    case ENOTEMPTY:
       return FileError::NotRegular;
     case ENAMETOOLONG:
       return FileError::NameTooLong;
@@ -44,9 +44,13 @@ FileError FromErrno(int error) {
       return FileError::BadName;
     case ENOSPC:
     case EDQUOT:
+    case EMLINK:
       return FileError::NoSpace;
     case EFBIG:
       return FileError::TooLarge;
+    case EMFILE:
+    case ENFILE:
+      return FileError::TooManyOpen;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -79,9 +83,7 @@ mode_t NewFileMode() {
 
 class PosixFile : public File {
  public:
-  // `closingMode`, when not 0, is given to the file as it is closed: a temporary file holds its
-  // data for its owner alone while it is written, and is a file like any new one once complete.
-  explicit PosixFile(int descriptor, mode_t closingMode = 0) : descriptor_(descriptor), closingMode_(closingMode) {}
+  explicit PosixFile(int descriptor) : descriptor_(descriptor) {}
   ~PosixFile() override { Close(); }
 
   std::size_t Read(std::uint8_t* destination, std::size_t count) override {
@@ -144,17 +146,81 @@ class PosixFile : public File {
     if (descriptor_ < 0) {
       return 1;
     }
-    if (closingMode_ != 0) {
-      ::fchmod(descriptor_, closingMode_);
-    }
     int result = ::close(descriptor_);
     descriptor_ = -1;
     return result == 0 ? 1 : Failed(errno);
   }
 
+  int Descriptor() const { return descriptor_; }
+
  private:
   int descriptor_;
-  mode_t closingMode_;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the entry `name` of `directory` only while it still holds the file `identity`: what
+// another process put at the name meanwhile is left alone.
+void RemoveIfStill(int directory, const char* name, const struct stat& identity) {
+  struct stat status;
+  if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(status, identity)) {
+    ::unlinkat(directory, name, 0);
+  }
+}
+
+// A fresh name "~kvXXXXXXXX.tmp" (plain ASCII, so that it converts on every host). The caller
+// creates it exclusively and tries again on a clash.
+std::string NewTemporaryName() {
+  static thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+  char name[32];
+  std::snprintf(name, sizeof name, "~kv%08x.tmp", static_cast<unsigned>(random()));
+  return name;
+}
+
+// A file being made for a commit. Nameless, or under a temporary name in its directory, noted
+// for the signal handlers and removed (while it is still this file) when it is destroyed
+// uncommitted.
+class PosixTemporary : public PosixFile {
+ public:
+  PosixTemporary(int descriptor, const struct stat& identity) : PosixFile(descriptor), identity_(identity) {}
+  PosixTemporary(int descriptor, const struct stat& identity, int directory, std::string name, int ticket)
+      : PosixFile(descriptor), identity_(identity), directory_(directory), name_(std::move(name)), ticket_(ticket) {}
+  ~PosixTemporary() override { DropName(); }
+
+  // Reports, as a close does, whether the data could be written, but keeps the file open for
+  // its commit, which works by descriptor; destruction closes it.
+  int Close() override {
+    if (finished_ || Descriptor() < 0) return 1;
+    finished_ = true;
+    const int copy = ::dup(Descriptor());
+    if (copy < 0) return 1;  // no descriptor to spare: the final close reports nothing either
+    return ::close(copy) == 0 ? 1 : Failed(errno);
+  }
+
+  const struct stat& Identity() const { return identity_; }
+  bool Named() const { return directory_ >= 0; }
+  int Directory() const { return directory_; }
+  const std::string& Name() const { return name_; }
+  bool committed = false;
+
+  // The temporary name goes (the data, when committed, lies at its real name by now).
+  void DropName() {
+    if (directory_ < 0) return;
+    {
+      CleanupSignalsHeld held;
+      RemoveIfStill(directory_, name_.c_str(), identity_);
+      ForgetTemporaryEntry(ticket_);
+    }
+    ::close(directory_);
+    directory_ = -1;
+  }
+
+ private:
+  struct stat identity_;
+  int directory_ = -1;  // owned; -1 for a nameless file
+  std::string name_;
+  int ticket_ = 0;
+  bool finished_ = false;
 };
 
 int OpenFlags(FileMode mode) {
@@ -178,10 +244,10 @@ int OpenFlags(FileMode mode) {
 // Opens a regular file only. Never through a link at the last name (O_NOFOLLOW), and without
 // waiting (O_NONBLOCK) so that a FIFO cannot hang the open; what is opened must then be a
 // regular file: a directory, FIFO, device or socket is closed again at once.
-int OpenRegular(const std::string& nativePath, int flags, mode_t mode = 0666) {
+int OpenRegular(const PosixFileSystem::Location& where, int flags, mode_t mode = 0666) {
   int descriptor;
   do {
-    descriptor = ::open(nativePath.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+    descriptor = ::openat(where.directory, where.name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     Failed(errno);
@@ -197,27 +263,68 @@ int OpenRegular(const std::string& nativePath, int flags, mode_t mode = 0666) {
   return descriptor;
 }
 
-// The mode of what lies at the path, following links (for directories the user named).
-int StatMode(const std::string& nativePath, mode_t& mode) {
-  struct stat status;
-  if (::stat(nativePath.c_str(), &status) != 0) {
+// A descriptor of the directory at `where` (a new one, owned by the caller), or -1.
+int OpenDirectory(const PosixFileSystem::Location& where) {
+#ifdef O_PATH
+  const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  const int descriptor = ::openat(where.directory, where.name.c_str(), flags);
+  if (descriptor < 0) Failed(errno);
+  return descriptor;
+}
+
+// What lies at `where`; `follow` follows a link at the last name (for directories the user named).
+int StatAt(const PosixFileSystem::Location& where, struct stat& status, bool follow = false) {
+  if (::fstatat(where.directory, where.name.c_str(), &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
     return Failed(errno);
   }
-  mode = status.st_mode;
   return 1;
 }
 
-// The same without following a link at the last name: a link is never taken for its target.
-int LinkMode(const std::string& nativePath, mode_t& mode) {
-  struct stat status;
-  if (::lstat(nativePath.c_str(), &status) != 0) {
-    return Failed(errno);
+// Gives the open file `descriptor` the name `name` in `directory`, failing (EEXIST) when
+// anything lies there. By descriptor, so that it is this file whatever now has another of its
+// names: through /proc, or where that is missing AT_EMPTY_PATH (which needs privilege).
+int LinkDescriptor(int descriptor, int directory, const char* name) {
+  char proc[48];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", descriptor);
+  if (::linkat(AT_FDCWD, proc, directory, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  const int error = errno;
+  if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) {
+    errno = error;
+    return -1;
   }
-  mode = status.st_mode;
-  return 1;
+#ifdef AT_EMPTY_PATH
+  return ::linkat(descriptor, "", directory, name, AT_EMPTY_PATH);
+#else
+  errno = error;
+  return -1;
+#endif
 }
 
-int CopyNative(const std::string& from, const std::string& to) {
+// Links the temporary at `name` in `directory`: by descriptor, or for a named temporary where
+// that cannot be done, by its name (then checked to have been this file).
+int LinkTemporary(PosixTemporary& file, int directory, const char* name) {
+  if (LinkDescriptor(file.Descriptor(), directory, name) == 0) return 0;
+  const int error = errno;
+  if (!file.Named() || error == EEXIST || FromErrno(error) == FileError::NoSpace ||
+      FromErrno(error) == FileError::TooManyOpen || error == ENAMETOOLONG) {
+    errno = error;
+    return -1;
+  }
+  // By name only while the name still holds this file (a file whose name was taken from it
+  // cannot be linked by descriptor either: it is gone, and what lies at its name is not it).
+  struct stat status;
+  if (::fstatat(file.Directory(), file.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !SameFile(status, file.Identity())) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::linkat(file.Directory(), file.Name().c_str(), directory, name, 0);
+}
+
+int CopyNative(const PosixFileSystem::Location& from, const PosixFileSystem::Location& to) {
   int sourceDescriptor = OpenRegular(from, O_RDONLY);
   if (sourceDescriptor < 0) {
     return 0;
@@ -241,16 +348,27 @@ int CopyNative(const std::string& from, const std::string& to) {
     }
   }
   // A read error looks like the end; compare sizes so that a cut copy is never taken for one.
+  struct stat made;
+  const bool known = ::fstat(targetDescriptor, &made) == 0;
   good = good && target.Size() == source.Size() && target.Close();
-  if (!good) {
-    ::unlink(to.c_str());
+  if (!good && known) {
+    RemoveIfStill(to.directory, to.name.c_str(), made);
   }
   return good;
 }
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem() { NewFileMode(); }
+PosixFileSystem::PosixFileSystem(bool namelessOutputs)
+    : namelessOutputs_(namelessOutputs && (::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0)) {
+  NewFileMode();
+}
+
+PosixFileSystem::~PosixFileSystem() {
+  for (auto& [letter, drive] : drives_) {
+    if (drive.descriptor >= 0) ::close(drive.descriptor);
+  }
+}
 
 int PosixFileSystem::MapDrive(char letter, const std::string& nativeDirectory) {
   if (letter >= 'a' && letter <= 'z') {
@@ -263,7 +381,21 @@ int PosixFileSystem::MapDrive(char letter, const std::string& nativeDirectory) {
   while (directory.size() > 1 && directory.back() == '/') {
     directory.pop_back();
   }
-  drives_[letter] = directory;
+  // Opened once, the last name never followed: from now on the drive is this directory,
+  // wherever it is moved and whatever is put at its old path.
+#ifdef O_PATH
+  const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+  const int descriptor = ::open(directory.c_str(), flags);
+  if (descriptor < 0) {
+    return Failed(errno);
+  }
+  Drive& drive = drives_[letter];
+  if (drive.descriptor >= 0) ::close(drive.descriptor);
+  drive.path = directory;
+  drive.descriptor = descriptor;
   return 1;
 }
 
@@ -276,7 +408,7 @@ int PosixFileSystem::ToNativePath(const char* path, std::string& nativePath) con
     if (drive == drives_.end()) {
       return 0;
     }
-    native = drive->second;
+    native = drive->second.path;
   } else if (resolved.rooted) {
     native = "";  // the host root: names follow as "/name"
   } else {
@@ -299,13 +431,40 @@ int PosixFileSystem::ToNativePath(const char* path, std::string& nativePath) con
   return 1;
 }
 
-std::unique_ptr<File> PosixFileSystem::Open(const char* path, FileMode mode) {
+int PosixFileSystem::Locate(const char* path, Location& location) const {
+  Cp932Path resolved = ResolveCp932Path(current_, SplitCp932Path(path));
   std::string native;
+  location.directory = AT_FDCWD;
+  if (resolved.drive != 0) {
+    auto drive = drives_.find(resolved.drive);
+    if (drive == drives_.end()) {
+      return Failed(FileError::NotFound);
+    }
+    location.directory = drive->second.descriptor;
+  } else if (resolved.rooted) {
+    native = "/";
+  }
+  for (const auto& name : resolved.names) {
+    std::string converted;
+    if (!Cp932ToUtf8(name, converted)) {
+      return Failed(FileError::BadName);
+    }
+    if (!native.empty() && native.back() != '/') {
+      native += '/';
+    }
+    native += converted;
+  }
+  location.name = native.empty() ? "." : std::move(native);
+  return 1;
+}
+
+std::unique_ptr<File> PosixFileSystem::Open(const char* path, FileMode mode) {
+  Location where;
   int flags = OpenFlags(mode);
-  if (flags < 0 || !ToNativePath(path, native)) {
+  if (flags < 0 || !Locate(path, where)) {
     return nullptr;
   }
-  int descriptor = OpenRegular(native, flags);
+  int descriptor = OpenRegular(where, flags);
   if (descriptor < 0) {
     return nullptr;
   }
@@ -313,44 +472,44 @@ std::unique_ptr<File> PosixFileSystem::Open(const char* path, FileMode mode) {
 }
 
 int PosixFileSystem::Remove(const char* path) {
-  std::string native;
-  mode_t mode;
-  if (!ToNativePath(path, native) || !LinkMode(native, mode) || !S_ISREG(mode)) {
+  Location where;
+  struct stat status;
+  if (!Locate(path, where) || !StatAt(where, status) || !S_ISREG(status.st_mode)) {
     return 0;
   }
-  return ::unlink(native.c_str()) == 0 ? 1 : Failed(errno);
+  return ::unlinkat(where.directory, where.name.c_str(), 0) == 0 ? 1 : Failed(errno);
 }
 
 int PosixFileSystem::Exists(const char* path) {
-  std::string native;
-  mode_t mode;
-  return ToNativePath(path, native) && LinkMode(native, mode) && S_ISREG(mode);
+  Location where;
+  struct stat status;
+  return Locate(path, where) && StatAt(where, status) && S_ISREG(status.st_mode);
 }
 
 int PosixFileSystem::DirectoryExists(const char* path) {
-  std::string native;
-  mode_t mode;
-  return ToNativePath(path, native) && StatMode(native, mode) && S_ISDIR(mode);
+  Location where;
+  struct stat status;
+  return Locate(path, where) && StatAt(where, status, true) && S_ISDIR(status.st_mode);
 }
 
 int PosixFileSystem::CopyNoReplace(const char* from, const char* to) {
-  std::string nativeFrom;
-  std::string nativeTo;
-  if (!ToNativePath(from, nativeFrom) || !ToNativePath(to, nativeTo)) {
+  Location source;
+  Location target;
+  if (!Locate(from, source) || !Locate(to, target)) {
     return 0;
   }
-  return CopyNative(nativeFrom, nativeTo);
+  return CopyNative(source, target);
 }
 
 int PosixFileSystem::MoveNoReplace(const char* from, const char* to) {
-  std::string nativeFrom;
-  std::string nativeTo;
-  mode_t mode;
-  if (!ToNativePath(from, nativeFrom) || !ToNativePath(to, nativeTo) || !LinkMode(nativeFrom, mode) ||
-      !S_ISREG(mode)) {
+  Location source;
+  Location target;
+  struct stat status;
+  if (!Locate(from, source) || !Locate(to, target) || !StatAt(source, status) || !S_ISREG(status.st_mode)) {
     return 0;
   }
-  if (::renameat2(AT_FDCWD, nativeFrom.c_str(), AT_FDCWD, nativeTo.c_str(), RENAME_NOREPLACE) == 0) {
+  if (::renameat2(source.directory, source.name.c_str(), target.directory, target.name.c_str(), RENAME_NOREPLACE) ==
+      0) {
     return 1;
   }
   if (errno == EEXIST) {
@@ -358,18 +517,19 @@ int PosixFileSystem::MoveNoReplace(const char* from, const char* to) {
   }
   // The file system cannot rename without replacing: a second name and the old one removed,
   // or else a copy and the original removed. Either way one copy of the data remains.
-  if (errno != EXDEV && ::link(nativeFrom.c_str(), nativeTo.c_str()) == 0) {
-    if (::unlink(nativeFrom.c_str()) == 0) {
+  if (errno != EXDEV && ::linkat(source.directory, source.name.c_str(), target.directory, target.name.c_str(), 0) == 0) {
+    if (::unlinkat(source.directory, source.name.c_str(), 0) == 0) {
       return 1;
     }
-    ::unlink(nativeTo.c_str());
+    RemoveIfStill(target.directory, target.name.c_str(), status);
     return 0;
   }
-  if (errno == EEXIST || !CopyNative(nativeFrom, nativeTo)) {
+  if (errno == EEXIST || !CopyNative(source, target)) {
     return 0;
   }
-  if (::unlink(nativeFrom.c_str()) != 0) {
-    ::unlink(nativeTo.c_str());
+  struct stat copied;
+  if (::unlinkat(source.directory, source.name.c_str(), 0) != 0) {
+    if (StatAt(target, copied)) RemoveIfStill(target.directory, target.name.c_str(), copied);
     return 0;
   }
   return 1;
@@ -411,9 +571,9 @@ int PosixFileSystem::Protect(const std::string& nativePath) {
 }
 
 EntryKind PosixFileSystem::Inspect(const char* path) {
-  std::string native;
+  Location where;
   struct stat status;
-  if (!ToNativePath(path, native) || ::lstat(native.c_str(), &status) != 0) {
+  if (!Locate(path, where) || !StatAt(where, status)) {
     return EntryKind::None;
   }
   if (S_ISREG(status.st_mode)) {
@@ -422,145 +582,176 @@ EntryKind PosixFileSystem::Inspect(const char* path) {
   return S_ISDIR(status.st_mode) ? EntryKind::Directory : EntryKind::Other;
 }
 
-int PosixFileSystem::Reserve(const char* path) {
-  std::string native;
-  if (!ToNativePath(path, native)) {
-    return Failed(FileError::BadName);
+std::unique_ptr<File> PosixFileSystem::CreateTemporary(const char* directory) {
+  Location where;
+  if (!Locate(directory, where)) {
+    return nullptr;
   }
-  if (!RegisterTemporaryPath(native.c_str())) {
-    return Failed(FileError::Other);
+  struct stat identity;
+#ifdef O_TMPFILE
+  if (namelessOutputs_) {
+    const int descriptor = ::openat(where.directory, where.name.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor >= 0 && ::fstat(descriptor, &identity) == 0) {
+      return std::make_unique<PosixTemporary>(descriptor, identity);
+    }
+    const int error = errno;
+    if (descriptor >= 0) ::close(descriptor);
+    // Only a file system without nameless files takes the named road; a full disk, too many
+    // open files or a refused directory fail here as they would there.
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) {
+      Failed(error);
+      return nullptr;
+    }
   }
-  int descriptor = OpenRegular(native, O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (descriptor < 0) {
-    ForgetTemporaryPath(native.c_str());
-    return 0;
+#endif
+  const int folder = OpenDirectory(where);
+  if (folder < 0) {
+    return nullptr;
   }
-  struct stat status;
-  if (::fstat(descriptor, &status) == 0) {
-    std::lock_guard<std::mutex> lock(reservationsLock_);
-    reservations_[native] = {status.st_dev, status.st_ino};
-  }
-  ::close(descriptor);
-  return 1;
-}
-
-bool PosixFileSystem::TakeReservation(const std::string& nativePath) {
-  std::pair<dev_t, ino_t> identity;
-  {
-    std::lock_guard<std::mutex> lock(reservationsLock_);
-    const auto found = reservations_.find(nativePath);
-    if (found == reservations_.end()) return false;
-    identity = found->second;
-    reservations_.erase(found);
-  }
-  struct stat status;
-  return ::lstat(nativePath.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0 &&
-         status.st_dev == identity.first && status.st_ino == identity.second;
-}
-
-// A fresh name "~kvXXXXXXXX.tmp" in `directory` (hidden from nothing, but plain ASCII so that
-// it converts on every host). The caller creates it exclusively and tries again on a clash.
-int PosixFileSystem::NewTemporaryName(const char* directory, char* path, std::size_t pathSize,
-                                      std::string& native) {
-  static thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
-  char name[32];
-  std::snprintf(name, sizeof name, "~kv%08x.tmp", static_cast<unsigned>(random()));
-  char joined[PATH_BUFFER_SIZE];
-  if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize || !ToNativePath(joined, native)) {
-    return Failed(FileError::NameTooLong);
-  }
-  std::memcpy(path, joined, std::strlen(joined) + 1);
-  return 1;
-}
-
-std::unique_ptr<File> PosixFileSystem::CreateTemporary(const char* directory, char* path, std::size_t pathSize) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string native;
-    if (!NewTemporaryName(directory, path, pathSize, native)) {
-      return nullptr;
+    const std::string name = NewTemporaryName();
+    int descriptor;
+    int ticket = 0;
+    {
+      // Made and noted as one step for a signal on this thread.
+      CleanupSignalsHeld held;
+      descriptor = OpenRegular({folder, name}, O_RDWR | O_CREAT | O_EXCL, 0600);
+      if (descriptor >= 0 && ::fstat(descriptor, &identity) == 0) {
+        ticket = RegisterTemporaryEntry(folder, name.c_str(), identity.st_dev, identity.st_ino);
+        if (ticket == 0) {
+          RemoveIfStill(folder, name.c_str(), identity);
+          ::close(descriptor);
+          ::close(folder);
+          Failed(FileError::TooManyOpen);
+          return nullptr;
+        }
+      }
     }
-    if (!RegisterTemporaryPath(native.c_str())) {
-      Failed(FileError::Other);
-      return nullptr;
+    if (ticket != 0) {
+      return std::make_unique<PosixTemporary>(descriptor, identity, folder, name, ticket);
     }
-    int descriptor = OpenRegular(native, O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (descriptor >= 0) {
-      return std::make_unique<PosixFile>(descriptor, NewFileMode());
-    }
-    ForgetTemporaryPath(native.c_str());
+    if (descriptor >= 0) ::close(descriptor);
     if (lastError != FileError::Exists) {
-      return nullptr;
+      break;
     }
   }
+  ::close(folder);
   return nullptr;
 }
 
-int PosixFileSystem::Commit(const char* temporary, const char* target) {
-  std::string nativeFrom;
-  std::string nativeTo;
-  if (!ToNativePath(temporary, nativeFrom) || !ToNativePath(target, nativeTo)) {
-    return Failed(FileError::BadName);
+namespace {
+
+// Puts the file at `side` (this run's, of `identity`, noted under `ticket`) in the place of what
+// lies at `where`. The two trade places in one exchange, and the old file then goes under the
+// side name; had someone put something else at the side name meanwhile, the exchange is undone,
+// so that the old file is back and nothing of theirs lies at the real name. Where the file
+// system cannot exchange, a rename, checked afterwards. Returns 0 or the error.
+int ReplaceWithSide(const PosixFileSystem::Location& where, const std::string& side, int ticket,
+                    const struct stat& identity) {
+  struct stat status;
+  if (StatAt(where, status) && S_ISDIR(status.st_mode)) {
+    CleanupSignalsHeld held;
+    RemoveIfStill(where.directory, side.c_str(), identity);
+    ForgetTemporaryEntry(ticket);
+    return EISDIR;
+  }
+  int error = 0;
+#ifdef RENAME_EXCHANGE
+  if (::renameat2(where.directory, side.c_str(), where.directory, where.name.c_str(), RENAME_EXCHANGE) == 0) {
+    CleanupSignalsHeld held;
+    struct stat old;
+    const bool ours = StatAt(where, status) && SameFile(status, identity);
+    const bool oldIsFile = ::fstatat(where.directory, side.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(old.st_mode);
+    if (ours && oldIsFile) {
+      RemoveIfStill(where.directory, side.c_str(), old);
+      ForgetTemporaryEntry(ticket);
+      return 0;
+    }
+    ::renameat2(where.directory, side.c_str(), where.directory, where.name.c_str(), RENAME_EXCHANGE);
+    RemoveIfStill(where.directory, side.c_str(), identity);
+    ForgetTemporaryEntry(ticket);
+    return ours ? EISDIR : EBUSY;
+  }
+  error = errno;
+#endif
+  if (error == 0 || error == EINVAL || error == ENOENT || error == ENOSYS || error == EOPNOTSUPP) {
+    error = ::renameat(where.directory, side.c_str(), where.directory, where.name.c_str()) == 0 ? 0 : errno;
+  }
+  CleanupSignalsHeld held;
+  if (error != 0) RemoveIfStill(where.directory, side.c_str(), identity);
+  ForgetTemporaryEntry(ticket);
+  return error;
+}
+
+}  // namespace
+
+int PosixFileSystem::Commit(File& file, const char* target, Replace replace) {
+  auto* temporary = dynamic_cast<PosixTemporary*>(&file);
+  if (temporary == nullptr || temporary->committed || temporary->Descriptor() < 0) {
+    return Failed(FileError::Other);
+  }
+  Location where;
+  if (!Locate(target, where)) {
+    return 0;
   }
   struct stat status;
-  if (::lstat(nativeTo.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-      IsProtected(status.st_dev, status.st_ino)) {
+  if (StatAt(where, status) && S_ISREG(status.st_mode) && IsProtected(status.st_dev, status.st_ino)) {
     return Failed(FileError::Protected);
   }
-  // rename() replaces a link at the target as a link. The target's name is forgotten before
-  // the rename and the temporary's after it, so a signal handled on any thread at any moment
-  // removes no committed data: at worst an empty reservation stays. On this thread the signals
-  // wait until both are done.
-  CleanupSignalsHeld held;
-  ForgetTemporaryPath(nativeTo.c_str());
-  // This process's own reservation, still empty, trades places with the temporary in one step
-  // and is then removed under the temporary's name: renaming over a file makes some file
-  // systems (ext4) write the renamed file's data out at once, on this thread, which cost an
-  // extraction more than half its time; an exchange does not, and the name stays held
-  // throughout. Where the file system cannot exchange, the rename below serves.
-#ifdef RENAME_EXCHANGE
-  if (TakeReservation(nativeTo) &&
-      ::renameat2(AT_FDCWD, nativeFrom.c_str(), AT_FDCWD, nativeTo.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(nativeFrom.c_str());
-    ForgetTemporaryPath(nativeFrom.c_str());
-    return 1;
+  // Complete now: a file like any new one, no longer for its owner alone.
+  ::fchmod(temporary->Descriptor(), NewFileMode());
+  if (replace == Replace::No) {
+    // A link fails on any name that appeared meanwhile, and leaves no name of this run's
+    // behind to remove when it does.
+    if (LinkTemporary(*temporary, where.directory, where.name.c_str()) != 0) {
+      return Failed(errno);
+    }
+  } else {
+    // A second name first, then that name renamed over the real one in one step: the old file
+    // stays whole until the new one takes its place.
+    std::string side;
+    int ticket = 0;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+      side = NewTemporaryName();
+      CleanupSignalsHeld held;
+      error = LinkTemporary(*temporary, where.directory, side.c_str()) == 0 ? 0 : errno;
+      if (error == 0) {
+        ticket = RegisterTemporaryEntry(where.directory, side.c_str(), temporary->Identity().st_dev,
+                                        temporary->Identity().st_ino);
+      }
+    }
+    if (error != 0) {
+      return Failed(error);
+    }
+    const int replaced = ReplaceWithSide(where, side, ticket, temporary->Identity());
+    if (replaced != 0) {
+      return Failed(replaced);
+    }
   }
-#endif
-  if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
-    const int error = errno;
-    return Failed(error);
+  temporary->committed = true;
+  temporary->DropName();
+  // Only this run's file is reported as put in place: never what someone swapped in.
+  if (!StatAt(where, status) || !SameFile(status, temporary->Identity())) {
+    return Failed(FileError::Other);
   }
-  ForgetTemporaryPath(nativeFrom.c_str());
   return 1;
 }
 
-int PosixFileSystem::Discard(const char* path) {
-  std::string native;
-  if (!ToNativePath(path, native)) {
-    return Failed(FileError::BadName);
-  }
-  int removed = ::unlink(native.c_str()) == 0 ? 1 : Failed(errno);
-  ForgetTemporaryPath(native.c_str());
-  std::lock_guard<std::mutex> lock(reservationsLock_);
-  reservations_.erase(native);
-  return removed;
-}
-
 std::unique_ptr<File> PosixFileSystem::CreateScratch(const char* directory) {
-  std::string nativeDirectory;
-  if (!ToNativePath(directory, nativeDirectory)) {
-    Failed(FileError::BadName);
+  Location where;
+  if (!Locate(directory, where)) {
     return nullptr;
   }
 #ifdef O_TMPFILE
-  int descriptor = ::open(nativeDirectory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int descriptor = ::openat(where.directory, where.name.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (descriptor >= 0) {
     return std::make_unique<PosixFile>(descriptor);
   }
 #endif
-  char path[PATH_BUFFER_SIZE];
-  std::unique_ptr<File> file = CreateTemporary(directory, path, sizeof path);
-  if (file != nullptr) {
-    Discard(path);  // the open descriptor keeps the data; no name is left to find
+  std::unique_ptr<File> file = CreateTemporary(directory);
+  if (auto* temporary = dynamic_cast<PosixTemporary*>(file.get())) {
+    temporary->DropName();  // the open descriptor keeps the data; no name is left to find
   }
   return file;
 }

@@ -1,7 +1,9 @@
 #include "platform/temporary_registry.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,22 +13,41 @@ namespace kovessa {
 
 namespace {
 
-constexpr int SLOT_COUNT = 64;
+constexpr int SLOT_COUNT = 128;
 constexpr std::size_t SLOT_PATH_SIZE = 4096;
 
+// A path (directory AT_FDCWD, no identity), or an entry of an open directory with the identity
+// of the file it must still hold.
 struct Slot {
   volatile sig_atomic_t used = 0;
+  int directory = AT_FDCWD;
+  bool checked = false;
+  dev_t device = 0;
+  ino_t inode = 0;
   char path[SLOT_PATH_SIZE] = {};
 };
 
 Slot slots[SLOT_COUNT];
 std::mutex slotsLock;
 
-constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int FIXED_CLEANUP_SIGNALS[] = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 void FillCleanupSet(sigset_t& set) {
   sigemptyset(&set);
-  for (int signal : CLEANUP_SIGNALS) sigaddset(&set, signal);
+  int signals[128];
+  const int count = CleanupSignals(signals, 128);
+  for (int i = 0; i < count; ++i) sigaddset(&set, signals[i]);
 }
 
 // The terminal settings a prompt changed, while it waits for the user.
@@ -53,35 +74,72 @@ extern "C" void CleanUpAndExit(int signal) {
   _exit(128 + signal);
 }
 
-}  // namespace
-
-int RegisterTemporaryPath(const char* nativePath) {
-  const std::size_t length = std::strlen(nativePath);
+int Register(int directory, const char* path, bool checked, dev_t device, ino_t inode) {
+  const std::size_t length = std::strlen(path);
   if (length >= SLOT_PATH_SIZE) return 0;
   std::lock_guard<std::mutex> hold(slotsLock);
-  for (Slot& slot : slots) {
+  for (int i = 0; i < SLOT_COUNT; ++i) {
+    Slot& slot = slots[i];
     if (!slot.used) {
-      std::memcpy(slot.path, nativePath, length + 1);
-      slot.used = 1;  // only now may the handler look at the path
-      return 1;
+      std::memcpy(slot.path, path, length + 1);
+      slot.directory = directory;
+      slot.checked = checked;
+      slot.device = device;
+      slot.inode = inode;
+      slot.used = 1;  // only now may the handler look at the slot
+      return i + 1;
     }
   }
   return 0;
 }
 
+}  // namespace
+
+int CleanupSignals(int* signals, int size) {
+  int count = 0;
+  for (int signal : FIXED_CLEANUP_SIGNALS) {
+    if (count < size) signals[count++] = signal;
+  }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX && count < size; ++signal) signals[count++] = signal;
+#endif
+  return count;
+}
+
+int RegisterTemporaryPath(const char* nativePath) { return Register(AT_FDCWD, nativePath, false, 0, 0) != 0; }
+
 void ForgetTemporaryPath(const char* nativePath) {
   std::lock_guard<std::mutex> hold(slotsLock);
   for (Slot& slot : slots) {
-    if (slot.used && std::strcmp(slot.path, nativePath) == 0) {
+    if (slot.used && !slot.checked && std::strcmp(slot.path, nativePath) == 0) {
       slot.used = 0;
       return;
     }
   }
 }
 
+int RegisterTemporaryEntry(int directory, const char* name, dev_t device, ino_t inode) {
+  return Register(directory, name, true, device, inode);
+}
+
+void ForgetTemporaryEntry(int ticket) {
+  if (ticket <= 0 || ticket > SLOT_COUNT) return;
+  std::lock_guard<std::mutex> hold(slotsLock);
+  slots[ticket - 1].used = 0;
+}
+
 void RemoveRegisteredTemporaries() {
   for (Slot& slot : slots) {
-    if (slot.used) unlink(slot.path);
+    if (!slot.used) continue;
+    if (!slot.checked) {
+      unlink(slot.path);
+      continue;
+    }
+    struct stat status;
+    if (fstatat(slot.directory, slot.path, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev == slot.device &&
+        status.st_ino == slot.inode) {
+      unlinkat(slot.directory, slot.path, 0);
+    }
   }
 }
 
@@ -112,7 +170,9 @@ void InstallCleanupOnSignals() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = CleanUpAndExit;
   FillCleanupSet(action.sa_mask);  // one clean-up at a time
-  for (int signal : CLEANUP_SIGNALS) sigaction(signal, &action, nullptr);
+  int signals[128];
+  const int count = CleanupSignals(signals, 128);
+  for (int i = 0; i < count; ++i) sigaction(signals[i], &action, nullptr);
   struct sigaction ignore;
   std::memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;

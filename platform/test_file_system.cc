@@ -48,12 +48,25 @@ std::string FoldCase(const std::string& text) { return FoldedName(text); }
 class TestFile : public File {
  public:
   TestFile(TestFileSystem& fileSystem, std::string path, std::shared_ptr<std::string> data, FileMode mode,
-           bool scratch = false)
-      : fileSystem_(fileSystem), path_(std::move(path)), data_(std::move(data)), mode_(mode), scratch_(scratch) {
+           bool scratch = false, bool temporary = false)
+      : fileSystem_(fileSystem), path_(std::move(path)), data_(std::move(data)), mode_(mode), scratch_(scratch),
+        temporary_(temporary) {
     ++fileSystem_.openFiles_;
     fileSystem_.openScratch_ += scratch_ ? 1 : 0;
   }
-  ~TestFile() override { Close(); }
+  ~TestFile() override {
+    Close();
+    if (temporary_ && !committed_) {
+      fileSystem_.Forget(path_);
+      fileSystem_.Note("drop " + path_);
+    }
+  }
+
+  // A temporary, not yet committed, of this file system.
+  bool Committable() const { return temporary_ && !committed_; }
+  void MarkCommitted() { committed_ = true; }
+  const std::string& Path() const { return path_; }
+  const std::shared_ptr<std::string>& Data() const { return data_; }
 
   std::size_t Read(std::uint8_t* destination, std::size_t count) override {
     std::size_t got = 0;
@@ -116,6 +129,8 @@ class TestFile : public File {
   std::shared_ptr<std::string> data_;
   FileMode mode_;
   bool scratch_;
+  bool temporary_;
+  bool committed_ = false;
   std::uint64_t position_ = 0;
   bool open_ = true;
 };
@@ -182,6 +197,16 @@ bool TestFileSystem::NameTooLong(const Resolved& resolved) const {
 
 void TestFileSystem::Forget(const std::string& path) {
   pending_.erase(std::remove(pending_.begin(), pending_.end(), path), pending_.end());
+}
+
+int TestFileSystem::EntryCount() const {
+  int count = static_cast<int>(pending_.size());
+  for (const auto& [key, node] : nodes_) count += node.directory ? 0 : 1;
+  return count;
+}
+
+void TestFileSystem::AppearBeforeCommit(const char* path, const std::string& bytes) {
+  appearing_[Resolve(path).key] = bytes;
 }
 
 void TestFileSystem::AddDirectory(const char* path) {
@@ -390,82 +415,69 @@ EntryKind TestFileSystem::Inspect(const char* path) {
   return protected_.count(resolved.key) != 0 ? EntryKind::Protected : EntryKind::File;
 }
 
-int TestFileSystem::Reserve(const char* path) {
-  Resolved resolved = Resolve(path);
-  std::string entry = "reserve " + resolved.path;
-  if (Find(resolved) != nullptr || IsDirectoryKey(resolved.key)) {
-    Note(entry + " failed");
-    return Fail(FileError::Exists);
-  }
-  if (!MayCreate(resolved) || NameTooLong(resolved)) {
-    Note(entry + " failed");
-    return Fail(NameTooLong(resolved) ? FileError::NameTooLong : FileError::Denied);
-  }
-  nodes_[resolved.key] = Node{false, resolved.path, std::make_shared<std::string>()};
-  pending_.push_back(resolved.path);
-  Note(entry);
-  return 1;
-}
-
-std::unique_ptr<File> TestFileSystem::CreateTemporary(const char* directory, char* path, std::size_t pathSize) {
-  // The next number whose name is free, as a real seam tries unique names until one is new.
+std::unique_ptr<File> TestFileSystem::CreateTemporary(const char* directory) {
+  // Named for the log only: the file has no name in the tree until it is committed.
   char joined[PATH_BUFFER_SIZE];
-  Resolved resolved;
-  do {
-    char name[32];
-    std::snprintf(name, sizeof name, "~t%d", ++temporaryCounter_);
-    if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize) {
-      Fail(FileError::NameTooLong);
-      return nullptr;
-    }
-    resolved = Resolve(joined);
-  } while (Find(resolved) != nullptr);
-  std::string entry = "temporary " + resolved.path;
-  if (Find(resolved) != nullptr || !MayCreate(resolved)) {
+  char name[32];
+  std::snprintf(name, sizeof name, "~t%d", ++temporaryCounter_);
+  if (!JoinPath(joined, directory, name)) {
+    Fail(FileError::NameTooLong);
+    return nullptr;
+  }
+  const Resolved resolved = Resolve(joined);
+  const std::string entry = "temporary " + resolved.path;
+  if (!MayCreate(resolved)) {
     Note(entry + " failed");
     Fail(FileError::Denied);
     return nullptr;
   }
-  auto data = std::make_shared<std::string>();
-  nodes_[resolved.key] = Node{false, resolved.path, data};
+  if ((entryLimit_ > 0 && EntryCount() >= entryLimit_) ||
+      (openTemporaryLimit_ > 0 && static_cast<int>(pending_.size()) >= openTemporaryLimit_)) {
+    Note(entry + " failed");
+    Fail(entryLimit_ > 0 && EntryCount() >= entryLimit_ ? FileError::NoSpace : FileError::TooManyOpen);
+    return nullptr;
+  }
   pending_.push_back(resolved.path);
   Note(entry);
-  std::memcpy(path, joined, std::strlen(joined) + 1);
-  return std::make_unique<TestFile>(*this, resolved.path, data, FileMode::CreateReadWrite);
+  return std::make_unique<TestFile>(*this, resolved.path, std::make_shared<std::string>(), FileMode::CreateReadWrite,
+                                    false, true);
 }
 
-int TestFileSystem::Commit(const char* temporary, const char* target) {
-  Resolved source = Resolve(temporary);
-  Resolved destination = Resolve(target);
-  std::string entry = "commit " + source.path + " " + destination.path;
-  const Node* node = Find(source);
-  if (protected_.count(destination.key) != 0) {
-    Note(entry + " failed");
-    return Fail(FileError::Protected);
+int TestFileSystem::Commit(File& file, const char* target, Replace replace) {
+  auto* temporary = dynamic_cast<TestFile*>(&file);
+  const Resolved destination = Resolve(target);
+  const std::string source = temporary != nullptr ? temporary->Path() : "?";
+  const std::string entry = (replace == Replace::Yes ? "replace " : "commit ") + source + " " + destination.path;
+  auto appearing = appearing_.find(destination.key);
+  if (appearing != appearing_.end()) {
+    nodes_[destination.key] = Node{false, destination.path, std::make_shared<std::string>(appearing->second)};
+    appearing_.erase(appearing);
   }
-  if (node == nullptr || node->directory || IsDirectoryKey(destination.key) || !MayCreate(destination)) {
-    Note(entry + " failed");
-    return Fail(IsDirectoryKey(destination.key) ? FileError::NotRegular : FileError::Denied);
+  const Node* there = Find(destination);
+  FileError refusal = FileError::None;
+  if (temporary == nullptr || !temporary->Committable()) {
+    refusal = FileError::Other;
+  } else if (protected_.count(destination.key) != 0) {
+    refusal = FileError::Protected;
+  } else if (IsDirectoryKey(destination.key)) {
+    refusal = replace == Replace::Yes ? FileError::NotRegular : FileError::Exists;
+  } else if (there != nullptr && replace == Replace::No) {
+    refusal = FileError::Exists;
+  } else if (!MayCreate(destination)) {
+    refusal = FileError::Denied;
+  } else if (there == nullptr && NameTooLong(destination)) {
+    refusal = FileError::NameTooLong;
+  } else if (commitOpenLimit_ > 0 && static_cast<int>(pending_.size()) > commitOpenLimit_) {
+    refusal = FileError::NoSpace;
   }
-  Node moved{false, destination.path, node->data};
-  nodes_.erase(source.key);
-  nodes_[destination.key] = moved;
-  Forget(source.path);
-  Forget(destination.path);
+  if (refusal != FileError::None) {
+    Note(entry + " failed");
+    return Fail(refusal);
+  }
+  nodes_[destination.key] = Node{false, destination.path, temporary->Data()};
+  temporary->MarkCommitted();
+  Forget(source);
   Note(entry);
-  return 1;
-}
-
-int TestFileSystem::Discard(const char* path) {
-  Resolved resolved = Resolve(path);
-  Forget(resolved.path);
-  const Node* node = Find(resolved);
-  if (node == nullptr || node->directory || node->special) {
-    Note("discard " + resolved.path + " failed");
-    return Fail(FileError::NotFound);
-  }
-  nodes_.erase(resolved.key);
-  Note("discard " + resolved.path);
   return 1;
 }
 

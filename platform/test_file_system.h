@@ -2,9 +2,11 @@
 // countdown that fails the Nth write once or from then on (a full disk), a size limit per file,
 // a limit on the length of names, creates refused everywhere, for one path or inside one
 // directory, read-only directories, files that vanish after their Nth open, planted links and
-// FIFOs (which nothing opens), protected files (the input being read), and a log of every
-// operation so tests can check the exact calls. Temporary files and reservations not yet
-// committed or discarded are listed, as the files a signal would remove.
+// FIFOs (which nothing opens), protected files (the input being read), a limit on the entries a
+// directory tree holds (inodes) and on the temporaries open at once (descriptors), a second
+// actor that puts a file at a name just before a commit, and a log of every operation so tests
+// can check the exact calls. Temporary files have no name in the tree until committed; those
+// not yet committed or dropped are listed.
 //
 // Paths are resolved like Windows paths (drive letters, "\" or "/", "." and ".."); the root of
 // every drive exists. Names compare byte for byte unless the file system is made to ignore
@@ -65,17 +67,29 @@ class TestFileSystem : public FileSystem {
   void LimitFileSize(std::size_t bytes) { fileSizeLimit_ = bytes; }
   // Names (the last part of a path) longer than `bytes` cannot be created: NameTooLong.
   void LimitNameLength(std::size_t bytes) { nameLengthLimit_ = bytes; }
+  // At most `count` files (in the tree and temporaries alive) at once, as a file system with
+  // that many inodes: a temporary beyond that fails with NoSpace. 0: no limit.
+  void LimitEntries(int count) { entryLimit_ = count; }
+  // At most `count` temporaries alive at once, as a process with that many descriptors: one
+  // beyond that fails with TooManyOpen. 0: no limit.
+  void LimitOpenTemporaries(int count) { openTemporaryLimit_ = count; }
+  // A commit fails with NoSpace while more than `count` temporaries are alive (as naming a file
+  // needs room in its directory that files made at once have taken). 0: never.
+  void LimitCommitsWhileOpen(int count) { commitOpenLimit_ = count; }
+  // Just before the next commit onto `path`, another process puts a file holding `bytes` there.
+  void AppearBeforeCommit(const char* path, const std::string& bytes);
 
-  // Temporary files and reservations not committed or discarded yet, in creation order.
+  // Temporary files not committed or dropped yet, in creation order.
   std::vector<std::string> PendingTemporaries() const { return pending_; }
   // Scratch files open now.
   int OpenScratchCount() const { return openScratch_; }
 
   // The log: "open MODE PATH" ("... failed" when refused), "read PATH COUNT", "write PATH
   // COUNT" (the count written), "seek PATH OFFSET", "flush PATH", "close PATH", "remove PATH",
-  // "copy FROM TO", "move FROM TO", "inspect PATH", "reserve PATH", "temporary PATH", "commit
-  // FROM TO", "discard PATH", "scratch DIRECTORY" (with " failed" when refused). Paths are full
-  // and resolved; temporary files are named "~t1", "~t2", ...
+  // "copy FROM TO", "move FROM TO", "inspect PATH", "temporary PATH", "commit FROM TO" (or
+  // "replace FROM TO"), "drop PATH" (a temporary destroyed uncommitted), "scratch DIRECTORY"
+  // (with " failed" when refused). Paths are full and resolved; temporary files are called
+  // "~t1", "~t2", ... in their directory, though no such name exists in the tree.
   const std::vector<std::string>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
 
@@ -88,10 +102,8 @@ class TestFileSystem : public FileSystem {
   int GetCurrentDirectory(char* buffer, std::size_t size) override;
   int SetCurrentDirectory(const char* path) override;
   EntryKind Inspect(const char* path) override;
-  int Reserve(const char* path) override;
-  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override;
-  int Commit(const char* temporary, const char* target) override;
-  int Discard(const char* path) override;
+  std::unique_ptr<File> CreateTemporary(const char* directory) override;
+  int Commit(File& file, const char* target, Replace replace) override;
   std::unique_ptr<File> CreateScratch(const char* directory) override;
   FileError LastError() override { return lastError_; }
 
@@ -122,6 +134,7 @@ class TestFileSystem : public FileSystem {
   }
   bool NameTooLong(const Resolved& resolved) const;
   void Forget(const std::string& path);
+  int EntryCount() const;
   void Note(const std::string& entry) { log_.push_back(entry); }
 
   bool ignoreCase_;
@@ -143,6 +156,10 @@ class TestFileSystem : public FileSystem {
   std::set<std::string> protected_;
   std::size_t fileSizeLimit_ = 0;    // 0: none
   std::size_t nameLengthLimit_ = 0;  // 0: none
+  int entryLimit_ = 0;
+  int openTemporaryLimit_ = 0;
+  int commitOpenLimit_ = 0;
+  std::map<std::string, std::string> appearing_;  // key -> bytes
   std::vector<std::string> pending_;
   int temporaryCounter_ = 0;
   int openScratch_ = 0;

@@ -43,6 +43,9 @@ int Failed() {
     case ERROR_HANDLE_DISK_FULL:
       lastError = FileError::NoSpace;
       break;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      lastError = FileError::TooManyOpen;
+      break;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:
@@ -55,10 +58,79 @@ int Failed() {
   return 0;
 }
 
+// Marks the open file `handle` for deletion once its last handle is closed (or takes the mark
+// back). Returns whether the file system did it.
+bool MarkForDeletion(HANDLE handle, bool deletion) {
+  FILE_DISPOSITION_INFO disposition;
+  disposition.DeleteFile = deletion ? TRUE : FALSE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+  }
+};
+
+// What the open `handle` is: its identity, and whether it is a plain file (no directory, no
+// reparse point).
+bool Describe(HANDLE handle, FileIdentity& identity, bool& plain) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) return false;
+  identity.volume = information.dwVolumeSerialNumber;
+  identity.indexHigh = information.nFileIndexHigh;
+  identity.indexLow = information.nFileIndexLow;
+  plain = (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  return true;
+}
+
+// Opens what lies at `wide` itself (a reparse point is not followed) for deletion.
+HANDLE OpenForDeletion(const std::wstring& wide) {
+  return CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Removes the plain file at `wide`, checked by handle: never a directory or reparse point, and
+// only `expected` when given. By the handle's deletion mark where the file system has it.
+bool RemoveChecked(const std::wstring& wide, const FileIdentity* expected) {
+  HANDLE handle = OpenForDeletion(wide);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FileIdentity identity;
+  bool plain = false;
+  const bool ours = Describe(handle, identity, plain) && plain && (expected == nullptr || identity == *expected);
+  const bool marked = ours && MarkForDeletion(handle, true);
+  CloseHandle(handle);
+  return marked || (ours && DeleteFileW(wide.c_str()));
+}
+
 class Win32File : public File {
  public:
   explicit Win32File(HANDLE handle) : handle_(handle) {}
-  ~Win32File() override { Close(); }
+  // A temporary made at `path`: marked for deletion while `deletionMarked`, so that it goes when
+  // its handle is closed, however the process ends, unless it is committed first.
+  Win32File(HANDLE handle, std::wstring path, bool deletionMarked, const FileIdentity& identity)
+      : handle_(handle), temporary_(true), deletionMarked_(deletionMarked), path_(std::move(path)),
+        identity_(identity) {}
+  ~Win32File() override {
+    if (temporary_ && !committed_) {
+      if (handle_ != INVALID_HANDLE_VALUE && !deletionMarked_) deletionMarked_ = MarkForDeletion(handle_, true);
+      HANDLE handle = handle_;
+      handle_ = INVALID_HANDLE_VALUE;
+      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+      if (!deletionMarked_) RemoveChecked(path_, &identity_);
+    }
+    Close();
+  }
+
+  bool Committable() const { return temporary_ && !committed_ && handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE Handle() const { return handle_; }
+  const std::wstring& Path() const { return path_; }
+  bool DeletionMarked() const { return deletionMarked_; }
+  void SetDeletionMarked(bool marked) { deletionMarked_ = marked; }
+  void SetCommitted() { committed_ = true; }
 
   std::size_t Read(std::uint8_t* destination, std::size_t count) override {
     std::size_t total = 0;
@@ -114,8 +186,8 @@ class Win32File : public File {
   int Flush() override { return handle_ != INVALID_HANDLE_VALUE && FlushFileBuffers(handle_) ? 1 : 0; }
 
   int Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      return 1;
+    if (handle_ == INVALID_HANDLE_VALUE || (temporary_ && !committed_)) {
+      return 1;  // a temporary stays open for its commit, which works by handle
     }
     const BOOL closed = CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
@@ -124,6 +196,11 @@ class Win32File : public File {
 
  private:
   HANDLE handle_;
+  bool temporary_ = false;
+  bool committed_ = false;
+  bool deletionMarked_ = false;
+  std::wstring path_;
+  FileIdentity identity_;
 };
 
 bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
@@ -184,8 +261,23 @@ std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
       disposition = CREATE_NEW;
       break;
   }
-  HANDLE handle = CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A reparse point (a link, a junction) at the name is never followed nor created over.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    lastError = FileError::NotRegular;
+    return nullptr;
+  }
+  HANDLE handle = CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    Failed();
+    return nullptr;
+  }
+  FileIdentity identity;
+  bool plain = true;
+  if (Describe(handle, identity, plain) && !plain) {
+    CloseHandle(handle);
+    lastError = FileError::NotRegular;
     return nullptr;
   }
   return std::make_unique<Win32File>(handle);
@@ -193,7 +285,7 @@ std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
 
 int Win32FileSystem::Remove(const char* path) {
   std::wstring wide;
-  return ToWidePath(path, wide) && !wide.empty() && DeleteFileW(wide.c_str()) ? 1 : 0;
+  return ToWidePath(path, wide) && !wide.empty() && RemoveChecked(wide, nullptr) ? 1 : 0;
 }
 
 int Win32FileSystem::Exists(const char* path) {
@@ -357,36 +449,27 @@ EntryKind Win32FileSystem::Inspect(const char* path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory : EntryKind::File;
 }
 
-int Win32FileSystem::Reserve(const char* path) {
-  std::wstring wide;
-  if (!ToWidePath(path, wide) || wide.empty()) {
-    lastError = FileError::BadName;
-    return 0;
-  }
-  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return Failed();
-  }
-  CloseHandle(handle);
-  return 1;
-}
-
-std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory, char* path, std::size_t pathSize) {
+std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory) {
   static DWORD counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[16];
     TemporaryName((GetTickCount() * 2654435761u) ^ (GetCurrentProcessId() << 16) ^ ++counter, name);
     char joined[PATH_BUFFER_SIZE];
     std::wstring wide;
-    if (!JoinPath(joined, directory, name) || std::strlen(joined) >= pathSize || !ToWidePath(joined, wide)) {
+    if (!JoinPath(joined, directory, name) || !ToWidePath(joined, wide)) {
       lastError = FileError::NameTooLong;
       return nullptr;
     }
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    // Shared with nobody but a rename; marked for deletion at once, so that nothing of it stays
+    // however the process ends, and no one else can open it meanwhile.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      std::memcpy(path, joined, std::strlen(joined) + 1);
-      return std::make_unique<Win32File>(handle);
+      FileIdentity identity;
+      bool plain = true;
+      Describe(handle, identity, plain);
+      const bool marked = MarkForDeletion(handle, true);
+      return std::make_unique<Win32File>(handle, wide, marked, identity);
     }
     Failed();
     if (lastError != FileError::Exists) {
@@ -396,21 +479,66 @@ std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory, ch
   return nullptr;
 }
 
-int Win32FileSystem::Commit(const char* temporary, const char* target) {
-  std::wstring wideFrom;
+int Win32FileSystem::Commit(File& file, const char* target, Replace replace) {
+  // Only this seam's temporaries come here (the rename program is built without type
+  // information, so the type is not checked).
+  Win32File& temporary = static_cast<Win32File&>(file);
   std::wstring wideTo;
-  if (!ToWidePath(temporary, wideFrom) || !ToWidePath(target, wideTo) || wideFrom.empty() || wideTo.empty()) {
+  if (!temporary.Committable()) {
+    lastError = FileError::Other;
+    return 0;
+  }
+  if (!ToWidePath(target, wideTo) || wideTo.empty()) {
     lastError = FileError::BadName;
     return 0;
   }
-  if (!MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return Failed();
+  const DWORD attributes = GetFileAttributesW(wideTo.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    lastError = replace == Replace::Yes ? FileError::NotRegular : FileError::Exists;
+    return 0;
   }
-  SetFileAttributesW(wideTo.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (temporary.DeletionMarked()) {
+    if (!MarkForDeletion(temporary.Handle(), false)) return Failed();
+    temporary.SetDeletionMarked(false);
+  }
+  // Renamed by handle: this run's file, whatever now lies at its temporary name. A name of
+  // up to 32767 characters, as the file system takes.
+  const std::size_t nameBytes = wideTo.size() * sizeof(wchar_t);
+  std::string buffer(sizeof(FILE_RENAME_INFO) + nameBytes, '\0');
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(&buffer[0]);
+  rename->ReplaceIfExists = replace == Replace::Yes ? TRUE : FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(rename->FileName, wideTo.c_str(), nameBytes);
+  BOOL renamed = SetFileInformationByHandle(temporary.Handle(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
+  if (!renamed) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_CALL_NOT_IMPLEMENTED) {
+      // Where the file system cannot rename by handle: by name, with the handle still open
+      // (it shares deletion for this alone, so no one else can have opened the file).
+      renamed = MoveFileExW(temporary.Path().c_str(), wideTo.c_str(), replace == Replace::Yes ? MOVEFILE_REPLACE_EXISTING : 0);
+    } else {
+      SetLastError(error);
+    }
+  }
+  if (!renamed) {
+    Failed();
+    if (lastError == FileError::Denied && replace == Replace::No && GetFileAttributesW(wideTo.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      lastError = FileError::Exists;
+    }
+    temporary.SetDeletionMarked(MarkForDeletion(temporary.Handle(), true));
+    return 0;
+  }
+  temporary.SetCommitted();
+  FILE_BASIC_INFO basic;
+  std::memset(&basic, 0, sizeof basic);
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(temporary.Handle(), FileBasicInfo, &basic, sizeof basic)) {
+    SetFileAttributesW(wideTo.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
   return 1;
 }
-
-int Win32FileSystem::Discard(const char* path) { return Remove(path) ? 1 : Failed(); }
 
 std::unique_ptr<File> Win32FileSystem::CreateScratch(const char* directory) {
   static DWORD counter = 0;

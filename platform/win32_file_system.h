@@ -29,6 +29,7 @@ class Win32FileSystem : public FileSystem {
   int ToWidePath(const char* path, std::wstring& wide) const;
 
   std::unique_ptr<File> Open(const char* path, FileMode mode) override;
+  // Checked by handle to be a plain file (no directory, no reparse point) before it goes.
   int Remove(const char* path) override;
   int Exists(const char* path) override;
   int DirectoryExists(const char* path) override;
@@ -41,11 +42,12 @@ class Win32FileSystem : public FileSystem {
   int SetCurrentDirectory(const char* path) override;
   // Reparse points (links, junctions) count as Other.
   EntryKind Inspect(const char* path) override;
-  int Reserve(const char* path) override;
-  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override;
-  // MoveFileExW replacing the target.
-  int Commit(const char* temporary, const char* target) override;
-  int Discard(const char* path) override;
+  // A new file marked for deletion on its handle's close (FileDispositionInfo) until it is
+  // committed, so that nothing of it stays however the process ends.
+  std::unique_ptr<File> CreateTemporary(const char* directory) override;
+  // Renamed by handle (FileRenameInfo), so that it is this file that takes the name; by name
+  // (MoveFileExW) where the file system cannot.
+  int Commit(File& file, const char* target, Replace replace) override;
   // A new file opened with FILE_FLAG_DELETE_ON_CLOSE.
   std::unique_ptr<File> CreateScratch(const char* directory) override;
   FileError LastError() override;

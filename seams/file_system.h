@@ -6,10 +6,11 @@
 // "W" calls on Windows, UTF-8 on POSIX) and never take a 0x5C trail byte of a two-byte character
 // for a separator.
 //
-// Outputs appear whole or not at all: a file is written under a temporary name in its target
-// directory (CreateTemporary) and only then put in place (Commit); a name can be held while its
-// data is made (Reserve). Nothing is ever opened through a symbolic link, nor as a FIFO, device
-// or socket: such names count as "other" and are left alone.
+// Outputs appear whole or not at all: a file is made without a name in its target directory
+// (CreateTemporary) and only given its name once complete (Commit), which never replaces a name
+// that appeared meanwhile unless asked to. Nothing is removed that this file system did not make.
+// Nothing is ever opened through a symbolic link, nor as a FIFO, device or socket: such names
+// count as "other" and are left alone.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +59,9 @@ enum class FileError {
   NotRegular,   // a link, FIFO, device, socket or directory is in the way
   NameTooLong,  // the name is longer than the file system takes
   BadName,      // the file system cannot hold this name
-  NoSpace,      // the disk is full
+  NoSpace,      // the disk is full (of data, or of the entries that files need)
   TooLarge,     // the file would pass a size limit
+  TooManyOpen,  // the process or the system has too many files open
   Denied,       // no permission, or a read-only medium
   Protected,    // the name is that of the input being read
   Other,
@@ -89,20 +91,20 @@ class FileSystem {
 
   // What lies at `path`, without following a link at its last name.
   virtual EntryKind Inspect(const char* path) = 0;
-  // Makes a new empty file at `path` (never through a link, failing when anything is there),
-  // readable and writable by its owner only, that holds the name until a temporary file is
-  // committed onto it. Until then it is removed if the process is ended by a signal. Returns 1.
-  virtual int Reserve(const char* path) = 0;
-  // Creates a new file of a unique name in `directory`, open for writing, readable and writable
-  // by its owner only while it is written (once closed it has the mode any new file gets); its
-  // path goes into `path` (`pathSize` bytes). Until Commit or Discard it is removed if the
-  // process is ended by a signal.
-  virtual std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) = 0;
-  // Renames the closed temporary file onto `target`, replacing whatever file or link lies
-  // there (a link is replaced itself, never written through). Refuses a Protected target.
-  virtual int Commit(const char* temporary, const char* target) = 0;
-  // Removes a temporary file or a reservation that will not be committed.
-  virtual int Discard(const char* path) = 0;
+  // Creates a new file in `directory`, open for reading and writing, readable and writable by
+  // its owner only, that has no name there until Commit gives it one. Destroyed uncommitted, it
+  // leaves nothing. Where the file system can make nameless files nothing of it remains however
+  // the process ends; elsewhere it lies under a unique temporary name, removed (once checked to
+  // be this file still) when it is destroyed or the process is ended by a signal.
+  virtual std::unique_ptr<File> CreateTemporary(const char* directory) = 0;
+  // Gives `file`, a complete file from this file system's CreateTemporary, the name `target` in
+  // one step, with the mode any new file gets (closing a temporary reports its write errors but
+  // keeps it for the commit). With Replace::No it fails (Exists) when anything lies at the name;
+  // with Replace::Yes a file or link there is replaced (a link itself, never written through), a
+  // directory or a Protected file never. On success what lies at `target` is this file. The
+  // caller still destroys `file`; a file committed once cannot be committed again.
+  enum class Replace { No, Yes };
+  virtual int Commit(File& file, const char* target, Replace replace) = 0;
   // A file for reading and writing that has no name on disk (or loses it at once), so that
   // nothing of it remains once it is closed, whatever ends the process. In `directory`.
   virtual std::unique_ptr<File> CreateScratch(const char* directory) = 0;

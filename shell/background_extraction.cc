@@ -75,6 +75,7 @@ class StoppableFile : public File {
   std::uint64_t Size() override { return inner_->Size(); }
   int Flush() override { return Stopped() ? 0 : inner_->Flush(); }
   int Close() override { return inner_->Close() && !Stopped(); }
+  File& Inner() { return *inner_; }
 
  private:
   bool Stopped() const { return live_ && stopRequested; }
@@ -99,12 +100,13 @@ class StoppableFileSystem : public FileSystem {
   int GetCurrentDirectory(char* buffer, std::size_t size) override { return inner_.GetCurrentDirectory(buffer, size); }
   int SetCurrentDirectory(const char* path) override { return inner_.SetCurrentDirectory(path); }
   EntryKind Inspect(const char* path) override { return inner_.Inspect(path); }
-  int Reserve(const char* path) override { return inner_.Reserve(path); }
-  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override {
-    return Stoppable(inner_.CreateTemporary(directory, path, pathSize));
+  std::unique_ptr<File> CreateTemporary(const char* directory) override {
+    return Stoppable(inner_.CreateTemporary(directory));
   }
-  int Commit(const char* temporary, const char* target) override { return inner_.Commit(temporary, target); }
-  int Discard(const char* path) override { return inner_.Discard(path); }
+  // `file` is one of this seam's temporaries: the inner seam commits the file it wraps.
+  int Commit(File& file, const char* target, Replace replace) override {
+    return inner_.Commit(static_cast<StoppableFile&>(file).Inner(), target, replace);
+  }
   std::unique_ptr<File> CreateScratch(const char* directory) override {
     return Stoppable(inner_.CreateScratch(directory));
   }

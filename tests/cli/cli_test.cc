@@ -460,18 +460,15 @@ TEST_F(CliTest, AFullDiskCostsOnlyTheFilesThatDoNotFit) {
 }
 
 TEST_F(CliTest, SignalsLeaveNoDecipheredDataBehind) {
-  // A file large enough that the signal comes while its temporary file is being written.
+  // A file large enough that the signal comes while its data is being written. Every signal
+  // that would end the tool ends it through the clean-up, with 128 + the signal.
   const auto big = Noise(48 << 20, 7);
   WriteAll(Path("c.kvs"), WriteContainerStream(Recipe({{"big.bin", big}}, 0)));
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                     SIGXCPU, SIGRTMIN}) {
     const fs::path out = Path("out" + std::to_string(signal));
     fs::create_directories(out);
-    // Wait for the temporary file to appear, then signal.
-    const auto writing = [&] {
-      for (const auto& entry : fs::directory_iterator(out))
-        if (entry.path().filename().string().rfind("~kv", 0) == 0) return true;
-      return false;
-    };
+    const auto writing = [&](pid_t tool) { return testing::WritesUnnamedFileIn(tool, out); };
     bool seen = false;
     const int status = testing::SignalKovessaWhen({"extract", Path("c.kvs"), "-o", out, "-k", "correct horse"},
                                                   "/dev/null", writing, signal, seen);
@@ -522,10 +519,8 @@ TEST_F(CliTest, ARunCutShortHasListedTheFilesItLeft) {
   const fs::path out = Path("out");
   fs::create_directories(out);
   const fs::path listed = Path("listed.txt");
-  const auto writingBig = [&] {
-    for (const auto& entry : fs::directory_iterator(out))
-      if (entry.path().filename().string().rfind("~kv", 0) == 0) return fs::exists(out / "big.bin");
-    return false;
+  const auto writingBig = [&](pid_t tool) {
+    return fs::exists(out / "small.txt") && testing::WritesUnnamedFileIn(tool, out);
   };
   bool seen = false;
   const int status = testing::SignalKovessaWhen({"extract", Path("c.kvs"), "-o", out, "-k", "correct horse"}, listed,

@@ -68,6 +68,9 @@ struct Setting {
   std::size_t missingBlock = SIZE_MAX;  // a block left out, those after it kept
   bool shortNames = false;              // short names and the rename list, else the long names only
   bool answeredNo = false;              // every question is known to be answered no
+  int entryLimit = 0;                   // files the file system can hold (inodes), 0: any
+  int openLimit = 0;                    // temporaries open at once (descriptors), 0: any
+  int commitOpenLimit = 0;              // temporaries alive beyond which naming a file finds no room
 };
 
 // The blocks but `missingBlock` in `source`, "BLOCK0" open in `context` and the key accepted.
@@ -96,6 +99,9 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   files.AddDirectory("O:\\work");
   for (const std::string& name : setting.existing) files.AddFile(("O:\\out\\" + name).c_str(), "old " + name);
   if (setting.fileSizeLimit != 0) files.LimitFileSize(setting.fileSizeLimit);
+  files.LimitEntries(setting.entryLimit);
+  files.LimitOpenTemporaries(setting.openLimit);
+  files.LimitCommitsWhileOpen(setting.commitOpenLimit);
   EXPECT_EQ(files.SetCurrentDirectory("O:\\work"), 1);
   const std::unique_ptr<DataSourceMaker> maker = cli::MakeParallelDataSourceMaker(threads);
   EXPECT_EQ(maker == nullptr, threads == 1);
@@ -260,6 +266,10 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       {"intact", intact.size(), {}},
       {"cut in the middle", intact.size() / 2, {}},
       {"files over a size limit", intact.size(), {.fileSizeLimit = 600000}},
+      // Files made at once that find no room (no inode, no descriptor) are made again alone.
+      {"no inodes left after 17 files", intact.size(), {.entryLimit = 17}},
+      {"room for one open file", intact.size(), {.openLimit = 1}},
+      {"no room to name a file while others are made", intact.size(), {.commitOpenLimit = 1}},
       {"existing files asked about", intact.size(),
        {.existing = {"text3.txt", "text11.txt", "text30.txt", "text31.txt"}, .answers = {1, 0, 1, 0}}},
       {"existing files kept, as known before", intact.size(),
@@ -316,7 +326,7 @@ std::vector<std::uint8_t> RepeatingStream(std::size_t copies, std::uint8_t liter
 
 TEST(ParallelExtractionTest, ASignalLeavesOnlyWholeFiles) {
   // Files decoded at once when the signal comes: the ones put in place are whole, nothing else
-  // (no temporary file, no reserved name) is left.
+  // (no temporary file, no empty file under a real name) is left.
   namespace fs = std::filesystem;
   const fs::path root = testing::MakeUniqueTempFolder("kovessa-parallel");
   ContainerRecipe recipe;
@@ -332,15 +342,10 @@ TEST(ParallelExtractionTest, ASignalLeavesOnlyWholeFiles) {
   for (int signal : {SIGINT, SIGTERM}) {
     const fs::path out = root / ("out" + std::to_string(signal));
     fs::create_directories(out);
-    const auto midway = [&] {
-      bool placed = false;
-      bool writing = false;
-      for (const auto& entry : fs::directory_iterator(out)) {
-        const std::string name = entry.path().filename().string();
-        writing = writing || name.rfind("~kv", 0) == 0;
-        placed = placed || (name == "f0.txt" && fs::file_size(entry.path()) == copies * 17 + 1);
-      }
-      return placed && writing;
+    const auto midway = [&](pid_t tool) {
+      std::error_code error;
+      const bool placed = fs::file_size(out / "f0.txt", error) == copies * 17 + 1;
+      return placed && testing::WritesUnnamedFileIn(tool, out);
     };
     bool seen = false;
     const int status = testing::SignalKovessaWhen({"extract", (root / "c.kvs").string(), "-o", out.string(), "-k", "Key", "-j", "4"},

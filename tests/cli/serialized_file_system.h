@@ -48,14 +48,14 @@ class SerializedFileSystem : public FileSystem {
   }
   int SetCurrentDirectory(const char* path) override { return Call([&] { return inner_.SetCurrentDirectory(path); }); }
   EntryKind Inspect(const char* path) override { return Call([&] { return inner_.Inspect(path); }); }
-  int Reserve(const char* path) override { return Call([&] { return inner_.Reserve(path); }); }
-  std::unique_ptr<File> CreateTemporary(const char* directory, char* path, std::size_t pathSize) override {
-    return Wrapped([&] { return inner_.CreateTemporary(directory, path, pathSize); });
+  std::unique_ptr<File> CreateTemporary(const char* directory) override {
+    return Wrapped([&] { return inner_.CreateTemporary(directory); });
   }
-  int Commit(const char* temporary, const char* target) override {
-    return Call([&] { return inner_.Commit(temporary, target); });
+  int Commit(File& file, const char* target, Replace replace) override {
+    auto* wrapped = dynamic_cast<SerializedFile*>(&file);
+    if (wrapped == nullptr) return 0;
+    return Call([&] { return inner_.Commit(*wrapped->inner_, target, replace); });
   }
-  int Discard(const char* path) override { return Call([&] { return inner_.Discard(path); }); }
   std::unique_ptr<File> CreateScratch(const char* directory) override {
     return Wrapped([&] { return inner_.CreateScratch(directory); });
   }
@@ -86,7 +86,6 @@ class SerializedFileSystem : public FileSystem {
     int Flush() override { return owner_.Call([&] { return inner_->Flush(); }); }
     int Close() override { return owner_.Call([&] { return inner_->Close(); }); }
 
-   private:
     SerializedFileSystem& owner_;
     std::unique_ptr<File> inner_;
   };

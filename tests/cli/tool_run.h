@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace kovessa::testing {
@@ -56,10 +57,40 @@ inline ToolRun RunKovessa(const std::filesystem::path& scratch, const std::strin
   return run;
 }
 
+// Whether process `pid` has a file open in `directory` that has no name there (a nameless
+// output being written: /proc shows it as "DIR/#INODE (deleted)"), or one under a temporary
+// name "~kv...".
+inline bool WritesUnnamedFileIn(pid_t pid, const std::filesystem::path& directory) {
+  std::error_code error;
+  const std::string prefix = std::filesystem::canonical(directory, error).string() + "/";
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (error || target.rfind(prefix, 0) != 0) continue;
+    const std::string name = target.substr(prefix.size());
+    if (name.rfind("#", 0) == 0 || name.rfind("~kv", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Looks at `ready()` (which may take the tool's process id) every half millisecond, for at most
+// 10 seconds; returns whether it held.
+template <typename Ready>
+bool WaitUntil(pid_t tool, Ready ready) {
+  for (int i = 0; i < 20000; ++i) {
+    if constexpr (std::is_invocable_v<Ready, pid_t>) {
+      if (ready(tool)) return true;
+    } else {
+      if (ready()) return true;
+    }
+    ::usleep(500);
+  }
+  return false;
+}
+
 // Starts the tool with `arguments` (no shell), standard input from /dev/null and standard output
-// into `out`; once `ready()` holds (looked at every half millisecond, for at most 10 seconds),
-// sends it `signal` and waits for it. `readyInTime` tells whether `ready()` held before the
-// signal. Returns the exit status, or -1 when the tool did not exit normally.
+// into `out`; once `ready` holds (see WaitUntil), sends it `signal` and waits for it.
+// `readyInTime` tells whether `ready` held before the signal. Returns the exit status, or -1
+// when the tool did not exit normally.
 template <typename Ready>
 int SignalKovessaWhen(const std::vector<std::string>& arguments, const std::filesystem::path& out, Ready ready,
                       int signal, bool& readyInTime) {
@@ -74,11 +105,7 @@ int SignalKovessaWhen(const std::vector<std::string>& arguments, const std::file
     ::execv(KOVESSA_TOOL, argv.data());
     ::_exit(127);
   }
-  readyInTime = false;
-  for (int i = 0; i < 20000 && !readyInTime; ++i) {
-    readyInTime = ready();
-    if (!readyInTime) ::usleep(500);
-  }
+  readyInTime = WaitUntil(child, ready);
   ::kill(child, signal);
   int status = 0;
   if (::waitpid(child, &status, 0) != child) return -1;

@@ -498,9 +498,8 @@ TEST(ExtractAllTest, ASizeLimitCostsOnlyTheFilesPastIt) {
     EXPECT_EQ(f.files.Contents("O:\\out\\after.txt"), "fits too");
   }
 }
-TEST(ExtractAllTest, TheNameIsHeldFromItsCreationTestToTheCommit) {
-  // The short name's creation test makes the file that holds the name, and the finished data is
-  // renamed onto it: nothing is removed in between, so no other writer can take the name.
+TEST(ExtractAllTest, NothingIsMadeAtANameBeforeTheFileIsWhole) {
+  // The name is looked at, the data made without a name, and only then given it.
   for (NameRoad road : {NameRoad::ShortNames, NameRoad::LongNames}) {
     Fixture f({File("Annual report 1998.doc", "report")});
     f.options.names = road;
@@ -509,10 +508,52 @@ TEST(ExtractAllTest, TheNameIsHeldFromItsCreationTestToTheCommit) {
     const std::string name = road == NameRoad::ShortNames ? "O:\\out\\Annualr0.doc" : "O:\\out\\Annual report 1998.doc";
     std::vector<std::string> steps;
     for (const std::string& entry : f.files.Log()) {
-      if (entry.rfind("write ", 0) != 0 && entry.rfind("close ", 0) != 0) steps.push_back(entry);
+      if (entry.rfind("write ", 0) != 0 && entry.rfind("close ", 0) != 0 && entry.rfind("inspect ", 0) != 0) {
+        steps.push_back(entry);
+      }
     }
-    EXPECT_EQ(steps, (std::vector<std::string>{"inspect " + name, "reserve " + name, "temporary O:\\out\\~t1",
-                                               "commit O:\\out\\~t1 " + name}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"temporary O:\\out\\~t1", "commit O:\\out\\~t1 " + name}));
+  }
+}
+
+TEST(ExtractAllTest, ANameTakenMeanwhileIsNeverReplacedUnasked) {
+  // Another process puts a file at the name while the data is made: the commit fails on it, and
+  // the name is settled again from what lies there now: asked about, or another short name.
+  struct Case {
+    NameRoad road;
+    bool list;
+    const char* stored;
+    const char* appears;          // where the other file comes
+    std::vector<int> answers;     // to the questions asked
+    FileStatus status;
+    const char* writtenAs;        // where the data lies afterwards ("" nowhere)
+    std::vector<std::string> questions;
+  };
+  const Case cases[] = {
+      {NameRoad::LongNames, false, "report.doc", "O:\\out\\report.doc", {0}, FileStatus::Declined, "",
+       {"O:\\out\\report.doc"}},
+      {NameRoad::LongNames, false, "report.doc", "O:\\out\\report.doc", {1}, FileStatus::Written,
+       "O:\\out\\report.doc", {"O:\\out\\report.doc"}},
+      {NameRoad::ShortNames, false, "Annual report 1998.doc", "O:\\out\\Annualr0.doc", {}, FileStatus::Written,
+       "O:\\out\\Annualr1.doc", {}},
+      {NameRoad::LongNames, true, "report.doc", "O:\\out\\InFile.dat", {0}, FileStatus::Written,
+       "O:\\out\\report.doc", {"O:\\out\\InFile.dat"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f({File(c.stored, "ours")});
+    f.options.names = c.road;
+    f.options.writeRenameList = c.list;
+    f.user.answers = c.answers;
+    f.files.AppearBeforeCommit(c.appears, "theirs");
+    f.Extract();
+    EXPECT_EQ(f.summary.files[0].status, c.status) << c.appears;
+    EXPECT_EQ(f.user.questions, c.questions) << c.appears;
+    if (c.writtenAs[0] != '\0') {
+      EXPECT_EQ(f.files.Contents(c.writtenAs), "ours") << c.appears;
+    }
+    if (std::string(c.writtenAs) != c.appears) {
+      EXPECT_EQ(f.files.Contents(c.appears), "theirs") << c.appears;
+    }
   }
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "longnames/rename_list.h"
 #include "platform/temporary_registry.h"
@@ -205,7 +209,6 @@ TEST_F(PosixFileSystemTest, LinksAndFifosAreNeverOpenedOrFollowed) {
                           FileMode::CreateNew}) {
       EXPECT_EQ(fs.Open(c.path, mode), nullptr) << c.path;
     }
-    EXPECT_EQ(fs.Reserve(c.path), 0) << c.path;
     EXPECT_EQ(fs.Exists(c.path), 0) << c.path;
     EXPECT_EQ(fs.Remove(c.path), 0) << c.path;
   }
@@ -213,92 +216,218 @@ TEST_F(PosixFileSystemTest, LinksAndFifosAreNeverOpenedOrFollowed) {
   EXPECT_FALSE(fsys::exists(root / "nowhere"));
   EXPECT_TRUE(fsys::is_fifo(root / "fifo"));
 
-  char temporary[260];
-  auto file = fs.CreateTemporary("O:\\", temporary, sizeof temporary);
+  // A commit onto a link fails when it may not replace, and replaces the link itself when it may.
+  auto file = fs.CreateTemporary("O:\\");
   ASSERT_NE(file, nullptr);
   file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3);
-  file.reset();
-  EXPECT_EQ(fs.Commit(temporary, "O:\\link"), 1);
+  EXPECT_EQ(fs.Commit(*file, "O:\\link", FileSystem::Replace::No), 0);
+  EXPECT_EQ(fs.LastError(), FileError::Exists);
+  EXPECT_TRUE(fsys::is_symlink(root / "link"));
+  EXPECT_EQ(fs.Commit(*file, "O:\\link", FileSystem::Replace::Yes), 1);
   EXPECT_FALSE(fsys::is_symlink(root / "link"));
   EXPECT_EQ(Get("link"), "new");
   EXPECT_EQ(Get("outside"), "must stay");
 }
 
-TEST_F(PosixFileSystemTest, ACommitOntoItsReservationLeavesOnlyTheFile) {
-  // Onto this run's own empty reservation, and onto one something else took the place of
-  // meanwhile: either way the data lies at the name and nothing else is left, and a signal
-  // afterwards removes nothing.
-  for (const bool replaced : {false, true}) {
-    ASSERT_EQ(fs.Reserve("O:\\out.txt"), 1);
-    if (replaced) {
-      fsys::remove(root / "out.txt");
-      Put("out.txt", "someone else's");
+std::vector<std::string> Names(const fsys::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fsys::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteText(File& file, const std::string& text) {
+  ASSERT_EQ(file.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), text.size());
+  ASSERT_EQ(file.Close(), 1);
+}
+
+// What a commit does with what lies at its name, on both roads of outputs: nameless files, and
+// named temporaries as where the file system has none. Only the file committed, or what was
+// there, remains: no temporary name, nothing removed that the seam did not make.
+TEST_F(PosixFileSystemTest, ACommitTakesOnlyANameItMay) {
+  Put("input", "container");
+  struct Case {
+    const char* name;
+    const char* before;  // what lies at the name: "" nothing, "dir" a directory, else a file
+    FileSystem::Replace replace;
+    int committed;
+    FileError error;
+    std::string after;   // the file at the name afterwards ("" for a directory)
+  };
+  const Case cases[] = {
+      {"new.txt", "", FileSystem::Replace::No, 1, FileError::None, "data"},
+      {"new.txt", "", FileSystem::Replace::Yes, 1, FileError::None, "data"},
+      {"taken.txt", "someone else's", FileSystem::Replace::No, 0, FileError::Exists, "someone else's"},
+      {"taken.txt", "old", FileSystem::Replace::Yes, 1, FileError::None, "data"},
+      {"folder", "dir", FileSystem::Replace::No, 0, FileError::Exists, ""},
+      {"folder", "dir", FileSystem::Replace::Yes, 0, FileError::NotRegular, ""},
+      {"input", "container", FileSystem::Replace::Yes, 0, FileError::Protected, "container"},
+  };
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  for (const bool nameless : {true, false}) {
+    PosixFileSystem files(nameless);
+    ASSERT_EQ(files.MapDrive('O', root.string()), 1);
+    ASSERT_EQ(files.Protect((root / "input").string()), 1);
+    for (const Case& c : cases) {
+      const std::string label = std::string(c.name) + (nameless ? " nameless" : " named");
+      if (std::string(c.before) == "dir") {
+        fsys::create_directory(root / c.name);
+      } else if (c.before[0] != '\0' && std::string(c.name) != "input") {
+        Put(c.name, c.before);
+      }
+      auto file = files.CreateTemporary("O:\\");
+      ASSERT_NE(file, nullptr) << label;
+      WriteText(*file, "data");
+      EXPECT_EQ(files.Commit(*file, (std::string("O:\\") + c.name).c_str(), c.replace), c.committed) << label;
+      if (!c.committed) {
+        EXPECT_EQ(files.LastError(), c.error) << label;
+      }
+      file.reset();
+      if (std::string(c.before) == "dir") {
+        EXPECT_TRUE(fsys::is_directory(root / c.name)) << label;
+      } else {
+        EXPECT_EQ(Get(c.name), c.after) << label;
+      }
+      if (c.committed) {
+        struct stat status;
+        ASSERT_EQ(::stat((root / c.name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask) << label;  // a file like any new one
+      }
+      std::vector<std::string> expected{"input", c.name};
+      if (std::string(c.name) == "input") expected.pop_back();
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(Names(root), expected) << label;
+      if (std::string(c.name) != "input") fsys::remove_all(root / c.name);
     }
-    char temporary[260];
-    auto file = fs.CreateTemporary("O:\\", temporary, sizeof temporary);
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("data"), 4), 4u);
-    ASSERT_EQ(file->Close(), 1);
-    file.reset();
-    ASSERT_EQ(fs.Commit(temporary, "O:\\out.txt"), 1) << replaced;
-    RemoveRegisteredTemporaries();
-    EXPECT_EQ(Get("out.txt"), "data") << replaced;
-    EXPECT_EQ(std::distance(fsys::directory_iterator(root), fsys::directory_iterator()), 1) << replaced;
-    fsys::remove(root / "out.txt");
   }
 }
 
-TEST_F(PosixFileSystemTest, TemporariesReservationsAndScratchFiles) {
-  char temporary[260];
-  auto file = fs.CreateTemporary("O:\\", temporary, sizeof temporary);
+// A named temporary is for its owner alone while written; it goes when dropped, and a signal
+// removes it, but only while its name still holds this file: a link someone put at its name is
+// left alone, and never put in place as if it were this run's file.
+TEST_F(PosixFileSystemTest, NamedTemporariesGoOnEveryRoadButNeverTakeAnotherFile) {
+  PosixFileSystem files(false);
+  ASSERT_EQ(files.MapDrive('O', root.string()), 1);
+  auto file = files.CreateTemporary("O:\\");
   ASSERT_NE(file, nullptr);
-  std::string native;
-  ASSERT_EQ(fs.ToNativePath(temporary, native), 1);
+  std::vector<std::string> names = Names(root);
+  ASSERT_EQ(names.size(), 1u);
   struct stat status;
-  ASSERT_EQ(::stat(native.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);  // deciphered data is for its owner only while written
+  ASSERT_EQ(::stat((root / names[0]).c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
   file.reset();
-  // Complete, it is a file like any new one.
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
-  ASSERT_EQ(::stat(native.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);
-  ASSERT_EQ(fs.Reserve("O:\\held.txt"), 1);
-  EXPECT_EQ(fs.Reserve("O:\\held.txt"), 0);  // the name is ours: no second create
-  EXPECT_EQ(fs.LastError(), FileError::Exists);
+  EXPECT_TRUE(Names(root).empty());
 
-  // A second temporary, committed: of the three, a signal removes the two not committed.
-  char committed[260];
-  auto other = fs.CreateTemporary("O:\\", committed, sizeof committed);
-  ASSERT_NE(other, nullptr);
-  other.reset();
-  ASSERT_EQ(fs.Commit(committed, "O:\\done.txt"), 1);
+  file = files.CreateTemporary("O:\\");
+  ASSERT_NE(file, nullptr);
   RemoveRegisteredTemporaries();
-  EXPECT_FALSE(fsys::exists(native));
-  EXPECT_FALSE(fsys::exists(root / "held.txt"));
-  EXPECT_TRUE(fsys::exists(root / "done.txt"));
+  EXPECT_TRUE(Names(root).empty());
+  file.reset();
 
-  // Scratch data has no name in the directory, and reads back what was written.
+  file = files.CreateTemporary("O:\\");
+  ASSERT_NE(file, nullptr);
+  WriteText(*file, "mine");
+  const std::string temporary = Names(root)[0];
+  fsys::remove(root / temporary);
+  Put("elsewhere", "theirs");
+  fsys::create_symlink(root / "elsewhere", root / temporary);
+  RemoveRegisteredTemporaries();
+  EXPECT_TRUE(fsys::is_symlink(root / temporary));
+  // The file lost its only name: it cannot be put in place, and what took its name never is.
+  EXPECT_EQ(files.Commit(*file, "O:\\out.txt", FileSystem::Replace::No), 0);
+  file.reset();
+  EXPECT_FALSE(fsys::exists(root / "out.txt"));
+  EXPECT_FALSE(fsys::is_symlink(root / "out.txt"));
+  EXPECT_TRUE(fsys::is_symlink(root / temporary));
+  EXPECT_EQ(Get("elsewhere"), "theirs");
+}
+
+// The drive is the directory opened when it was mapped: moved, or its path given to a link to
+// somewhere else, the files still go into it.
+TEST_F(PosixFileSystemTest, TheMappedDirectoryIsHeldByDescriptor) {
+  const fsys::path target = root / "target";
+  const fsys::path victim = root / "victim";
+  fsys::create_directories(target);
+  fsys::create_directories(victim);
+  for (const bool nameless : {true, false}) {
+    PosixFileSystem files(nameless);
+    ASSERT_EQ(files.MapDrive('T', target.string()), 1);
+    fsys::rename(target, root / "moved");
+    fsys::create_directory_symlink(victim, target);
+    auto file = files.CreateTemporary("T:\\");
+    ASSERT_NE(file, nullptr);
+    WriteText(*file, "data");
+    EXPECT_EQ(files.Inspect("T:\\a.txt"), EntryKind::None);
+    ASSERT_EQ(files.Commit(*file, "T:\\a.txt", FileSystem::Replace::No), 1);
+    file.reset();
+    auto read = files.Open("T:\\a.txt", FileMode::Read);
+    ASSERT_NE(read, nullptr);
+    read.reset();
+    ASSERT_EQ(files.Remove("T:\\a.txt"), 1);
+    EXPECT_TRUE(fsys::is_empty(victim));
+    EXPECT_TRUE(fsys::is_empty(root / "moved"));
+    fsys::remove(target);
+    fsys::rename(root / "moved", target);
+  }
+  // A link as the directory itself is refused: the caller resolves the user's path first.
+  fsys::create_directory_symlink(target, root / "link");
+  EXPECT_EQ(fs.MapDrive('L', (root / "link").string()), 0);
+}
+
+TEST_F(PosixFileSystemTest, TemporariesAndScratchFilesHaveNoName) {
+  auto file = fs.CreateTemporary("O:\\");
+  ASSERT_NE(file, nullptr);
   auto scratch = fs.CreateScratch("O:\\");
   ASSERT_NE(scratch, nullptr);
-  EXPECT_EQ(std::distance(fsys::directory_iterator(root), fsys::directory_iterator()), 1);
+  EXPECT_TRUE(Names(root).empty());
   scratch->Write(reinterpret_cast<const std::uint8_t*>("abc"), 3);
   ASSERT_EQ(scratch->Seek(0), 1);
   std::uint8_t back[3];
   EXPECT_EQ(scratch->Read(back, 3), 3u);
   EXPECT_EQ(std::string(back, back + 3), "abc");
+  file.reset();
+  EXPECT_TRUE(Names(root).empty());
+}
 
-  // The input being read is never replaced.
-  Put("input", "container");
-  ASSERT_EQ(fs.Protect((root / "input").string()), 1);
-  EXPECT_EQ(fs.Inspect("O:\\input"), EntryKind::Protected);
-  auto third = fs.CreateTemporary("O:\\", temporary, sizeof temporary);
-  ASSERT_NE(third, nullptr);
-  third.reset();
-  EXPECT_EQ(fs.Commit(temporary, "O:\\input"), 0);
-  EXPECT_EQ(fs.LastError(), FileError::Protected);
-  EXPECT_EQ(fs.Discard(temporary), 1);
-  EXPECT_EQ(Get("input"), "container");
+// Every signal that would end the process leaves no named temporary behind: the handler
+// removes it and the process ends with 128 + the signal.
+TEST(PosixFileSystemSignals, EveryTerminatingSignalRemovesTheTemporaries) {
+  const fsys::path root = kovessa::testing::MakeUniqueTempFolder("kovessa-signals");
+  int signals[128];
+  const int count = CleanupSignals(signals, 128);
+  ASSERT_GT(count, 12);
+  for (int i = 0; i < count; ++i) {
+    const int signal = signals[i];
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstallCleanupOnSignals();
+      PosixFileSystem files(false);
+      std::unique_ptr<File> file;
+      if (files.MapDrive('O', root.string()) && (file = files.CreateTemporary("O:\\")) != nullptr) {
+        file->Write(reinterpret_cast<const std::uint8_t*>("secret"), 6);
+        const ssize_t told = ::write(ready[1], "r", 1);
+        (void)told;
+        for (;;) ::pause();
+      }
+      ::_exit(99);
+    }
+    char got = 0;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1) << signal;
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_FALSE(fsys::is_empty(root)) << signal;
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << signal << " " << status;
+    EXPECT_TRUE(fsys::is_empty(root)) << signal << ": " << ::testing::PrintToString(Names(root));
+    for (const auto& entry : fsys::directory_iterator(root)) fsys::remove(entry.path());
+  }
+  fsys::remove_all(root);
 }
 
 }  // namespace

@@ -105,6 +105,63 @@ int main() {
   Expect(otherResult == 1 && other[0] != alias[0], "a path on the alias's letter gets a letter of its own");
 
   RemoveDirectoryW(outside.c_str());
+
+  // Outputs: nothing of a temporary stays once it is dropped; a commit takes a new name, never
+  // one that appeared meanwhile unless it may replace, and the file it names is whole and stays.
+  const std::wstring target = scratch + L"\\out";
+  Expect(CreateDirectoryW(target.c_str(), nullptr) != 0, "output directory made");
+  char directory[260];
+  Expect(files.FromWidePath(target.c_str(), directory, sizeof directory, true) == 1, "output directory named");
+  const std::string taken = std::string(directory) + "\\taken.txt";
+  const std::string fresh = std::string(directory) + "\\fresh.txt";
+  auto existing = files.Open(taken.c_str(), kovessa::FileMode::CreateNew);
+  const std::uint8_t old[] = {'o', 'l', 'd'};
+  Expect(existing != nullptr && existing->Write(old, sizeof old) == sizeof old, "an existing file made");
+  existing.reset();
+  auto entriesIn = [&] {
+    int entries = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((target + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return -1;
+    do {
+      entries += (found.cFileName[0] == L'.') ? 0 : 1;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return entries;
+  };
+  auto read = [&](const std::string& path) {
+    std::string bytes;
+    auto in = files.Open(path.c_str(), kovessa::FileMode::Read);
+    std::uint8_t buffer[16];
+    for (std::size_t got; in != nullptr && (got = in->Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, buffer + got);
+    return bytes;
+  };
+  const std::uint8_t data[] = {'n', 'e', 'w'};
+  auto temporary = files.CreateTemporary(directory);
+  Expect(temporary != nullptr && temporary->Write(data, sizeof data) == sizeof data, "a temporary written");
+  temporary.reset();
+  Expect(entriesIn() == 1, "a dropped temporary leaves nothing");
+  temporary = files.CreateTemporary(directory);
+  Expect(temporary != nullptr && temporary->Write(data, sizeof data) == sizeof data && temporary->Close() == 1,
+         "a temporary written and closed");
+  if (temporary != nullptr) {
+    Expect(files.Commit(*temporary, taken.c_str(), kovessa::FileSystem::Replace::No) == 0 &&
+               files.LastError() == kovessa::FileError::Exists,
+           "a commit may not take a name that exists");
+    Expect(read(taken) == "old", "the existing file is kept");
+    Expect(files.Commit(*temporary, fresh.c_str(), kovessa::FileSystem::Replace::No) == 1, "a commit to a new name");
+  }
+  temporary.reset();
+  Expect(read(fresh) == "new" && entriesIn() == 2, "the committed file stays, whole, and nothing else");
+  temporary = files.CreateTemporary(directory);
+  Expect(temporary != nullptr && temporary->Write(data, sizeof data) == sizeof data, "a second temporary written");
+  if (temporary != nullptr) {
+    Expect(files.Commit(*temporary, taken.c_str(), kovessa::FileSystem::Replace::Yes) == 1, "a replace");
+  }
+  temporary.reset();
+  Expect(read(taken) == "new" && entriesIn() == 2, "the replaced file holds the new data, and nothing else is left");
+  Expect(files.Remove(fresh.c_str()) == 1 && files.Remove(taken.c_str()) == 1 && entriesIn() == 0, "outputs removed");
+  RemoveDirectoryW(target.c_str());
   if (failures == 0) {
     std::printf("PASS\n");
   }
