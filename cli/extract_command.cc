@@ -14,6 +14,7 @@
 #include "cli/file_choice.h"
 #include "cli/file_jobs.h"
 #include "cli/file_reason_text.h"
+#include "cli/integrity_report.h"
 #include "cli/opened_container.h"
 #include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
@@ -53,9 +54,27 @@ int WriteToStandardOutput(OpenedContainer& opened, const ExtractOptions& options
   const std::unique_ptr<DataSourceMaker> parallel = MakeParallelDataSourceMaker(threads);
   SetStandardOutputBinary();
   StandardOutputSink sink;
+  // A file that does not match the integrity record is not written out; the others are.
+  std::vector<bool> chosen = choice.chosen;
+  bool refusedAny = false;
+  bool recordTrouble = false;
+  if (!options.noVerify) {
+    const IntegrityVerdict integrity = CheckContainerIntegrity(context, *opened.detected.source, threads);
+    recordTrouble = ReportRecordTrouble(integrity, options.container);
+    auto header = std::make_unique<ContainerHeader>();
+    const bool named = ReadContainerHeader(context, context.nameKey, *header) == HeaderStatus::Ok;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      if (!chosen[i] || !integrity.Refuses(i)) continue;
+      chosen[i] = false;
+      refusedAny = true;
+      const std::string name = named && i < static_cast<std::size_t>(header->fileCount) ? header->files[i].name : "";
+      std::cerr << "kovessa: \"" << PrintableCp932(name) << "\": not written: " << DescribeReason(FileReason::NotAuthentic)
+                << "\n";
+    }
+  }
   std::vector<CheckedFile> files;
   const VerifyStatus status =
-      WriteChosenFiles(context, *opened.detected.source, choice.chosen, sink, files,
+      WriteChosenFiles(context, *opened.detected.source, chosen, sink, files,
                        [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
                        parallel.get());
   CloseBlock(context);
@@ -65,7 +84,7 @@ int WriteToStandardOutput(OpenedContainer& opened, const ExtractOptions& options
     return EXIT_UNUSABLE;
   }
   if (!StandardOutputWritten()) return EXIT_UNUSABLE;
-  int result = EXIT_ALL_WRITTEN;
+  int result = refusedAny || recordTrouble ? EXIT_NOT_ALL_WRITTEN : EXIT_ALL_WRITTEN;
   for (const CheckedFile& file : files) {
     if (file.reason == FileReason::StreamEnded) {
       ComplainAboutStreamEnd(options.container, opened);
@@ -130,7 +149,7 @@ bool ReportFiles(HostFileSystem& files, const ExtractionSummary& summary) {
 }
 
 // The input is never replaced by an output: the container file, or every block file of a block
-// folder (its other files are no part of the container).
+// folder and its integrity record (its other files are no part of the container).
 void ProtectInput(HostFileSystem& files, const std::string& container) {
   std::error_code error;
   const std::filesystem::path path = Utf8Path(container);
@@ -140,7 +159,7 @@ void ProtectInput(HostFileSystem& files, const std::string& container) {
       std::string name = PathUtf8(entry.path().filename());
       std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
       std::uint32_t number = 0;
-      if (entry.is_regular_file(error) && ParseBlockName(name.c_str(), number)) {
+      if (entry.is_regular_file(error) && (ParseBlockName(name.c_str(), number) || name == INTEGRITY_RECORD_TYPE)) {
         files.Protect(PathUtf8(entry.path()));
       }
     }
@@ -203,6 +222,16 @@ int RunExtract(const ExtractOptions& options) {
   const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
   how.fileJobsMaker = fileJobs.get();
   how.overwriteAnsweredNo = policy == OverwritePolicy::No || policy == OverwritePolicy::NoByDefault;
+  // Every file is checked against the integrity record before any is written, from the same
+  // open container the extraction reads; a file that fails is read through, not written.
+  std::vector<bool> refusedFiles;
+  bool recordTrouble = false;
+  if (!options.noVerify) {
+    const IntegrityVerdict integrity = CheckContainerIntegrity(context, *opened.detected.source, threads);
+    for (std::size_t i = 0; i < integrity.files.size(); ++i) refusedFiles.push_back(integrity.Refuses(i));
+    how.refusedFiles = &refusedFiles;
+    recordTrouble = ReportRecordTrouble(integrity, options.container);
+  }
   ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);
   // The open block may now come from `blocks`, which ends with this function.
   CloseBlock(context);
@@ -245,7 +274,7 @@ int RunExtract(const ExtractOptions& options) {
   }
   ReportUnmatched(choice);
   if (!choice.unmatched.empty()) return EXIT_UNUSABLE;
-  return all ? EXIT_ALL_WRITTEN : EXIT_NOT_ALL_WRITTEN;
+  return all && !recordTrouble ? EXIT_ALL_WRITTEN : EXIT_NOT_ALL_WRITTEN;
 }
 
 }  // namespace kovessa::cli

@@ -21,6 +21,7 @@ struct ExtractOptions {
   std::string nameKey;
   bool quiet = false;
   int threads = 0;  // -j: threads that decipher; 0 for the default, 1 for no threads at all
+  bool noVerify = false;  // write files that do not match the integrity record too
 };
 
 // Checks the key, writes every file into the directory under its short name, gives the files

@@ -45,6 +45,9 @@ const char* DescribeReason(FileReason reason) {
       return "its compressed data is damaged";
     case FileReason::StreamEnded:
       return "the container's data ends before this file does";
+    case FileReason::NotAuthentic:
+      return "it does not match the container's integrity record: it changed since the container was packed"
+             " (--no-verify writes it anyway)";
   }
   return "";
 }

@@ -5,6 +5,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/info_json.h"
+#include "cli/integrity_report.h"
 #include "cli/opened_container.h"
 #include "cli/printable_text.h"
 #include "container/container_header.h"
@@ -15,7 +16,7 @@ namespace kovessa::cli {
 namespace {
 
 void PrintInfo(const std::string& path, const OpenedContainer& opened, const ContainerHeader& header,
-               std::uint32_t blocks) {
+               std::uint32_t blocks, RecordState record) {
   std::cout << "container:  " << PrintableHost(path) << " (" << ContainerFormatName(opened.detected.format) << ", "
             << blocks << (blocks == 1 ? " block" : " blocks") << ")\n";
   std::cout << "title:      " << PrintableCp932(opened.context->title) << "\n";
@@ -27,6 +28,7 @@ void PrintInfo(const std::string& path, const OpenedContainer& opened, const Con
   } else if (keyLength < 1 || keyLength > 16) {
     std::cout << " (outside 1 to 16: the container is damaged)";
   }
+  std::cout << "\nintegrity:  " << RecordStateText(record);
   std::cout << "\nfiles:      " << header.fileCount << "\n";
   // Stored sizes: a compressed file's LZSS stream, not the size it has once extracted.
   std::cout << "  " << (header.compressed ? "stored (compressed)" : "stored") << "\tname\n";
@@ -55,10 +57,13 @@ int RunInfo(const InfoOptions& options) {
   const std::uint32_t blocks = CountBlocks(opened.detected);
   // What the header says is shown even when the blocks hold less; the cut is said after it.
   const StreamExtent extent = MeasureStream(opened);
+  const RecordState record = FindIntegrityRecord(*opened.detected.source);
   if (options.json) {
-    std::cout << InfoJson(ContainerFormatName(opened.detected.format), blocks, *header, opened.context->title) << "\n";
+    std::cout << InfoJson(ContainerFormatName(opened.detected.format), blocks, *header, opened.context->title,
+                          RecordStateJson(record))
+              << "\n";
   } else {
-    PrintInfo(options.container, opened, *header, blocks);
+    PrintInfo(options.container, opened, *header, blocks, record);
   }
   if (extent != StreamExtent::Whole) {
     std::cout.flush();

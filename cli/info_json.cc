@@ -40,7 +40,7 @@ std::string Hex(const std::string& bytes) {
 }  // namespace
 
 std::string InfoJson(const char* formatName, std::uint32_t blocks, const ContainerHeader& header,
-                     const std::string& shownTitle) {
+                     const std::string& shownTitle, const char* integrity) {
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (int i = 0; i < header.fileCount; ++i) {
     const StoredFileEntry& file = header.files[i];
@@ -54,6 +54,7 @@ std::string InfoJson(const char* formatName, std::uint32_t blocks, const Contain
       {"compressed", header.compressed},
       {"key_length", header.keyLength},
       {"files", files},
+      {"integrity", integrity},
   };
   // Every text is valid UTF-8 already; replacing stays a safety net, never an exception.
   return info.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -146,6 +146,8 @@ int ParseAndRun(int argc, char** argv) {
   extractCommand->add_flag("--keep-list", extract.keepList, "keep the rename list InFile.dat in DIR");
   extractCommand->add_option("--name-key", extract.nameKey, NAME_KEY_HELP);
   extractCommand->add_flag("-q,--quiet", extract.quiet, "print nothing but errors");
+  extractCommand->add_flag("--no-verify", extract.noVerify,
+                           "write every file, also those that do not match the container's integrity record");
   AddJobsOption(extractCommand, extract.threads, "threads that decipher and decode the data");
 
   PackOptions pack;

@@ -14,6 +14,7 @@
 #include "cli/thread_jobs.h"
 #include "cli/container_key.h"
 #include "cli/exit_status.h"
+#include "cli/host_integrity.h"
 #include "cli/line_input.h"
 #include "cli/pack_output.h"
 #include "cli/printable_text.h"
@@ -21,7 +22,10 @@
 #include "cli/terminal_user.h"
 #include "container/container_context.h"
 #include "container/name_key.h"
+#include "container/integrity_record.h"
+#include "container/key_check.h"
 #include "creator/container_packer.h"
+#include "creator/integrity_record_writer.h"
 #include "creator/stored_names.h"
 #include "text/code_page.h"
 #include "executable/pe_resource_writer.h"
@@ -174,6 +178,23 @@ bool OutputMayBeThere(const PackOptions& options, OutputKind kind, const std::st
   return false;
 }
 
+// The key text padded as the reader pads it; wiped when it goes.
+struct PaddedKey {
+  std::uint8_t bytes[KEY_BUFFER_SIZE] = {};
+  explicit PaddedKey(const std::string& key) {
+    char text[KEY_BUFFER_SIZE] = {};
+    std::memcpy(text, key.data(), std::min(key.size(), sizeof text - 1));
+    PadKey(text);
+    std::memcpy(bytes, text, sizeof bytes);
+    std::fill(std::begin(text), std::end(text), '\0');
+  }
+  ~PaddedKey() { Wipe(); }
+  void Wipe() {
+    volatile std::uint8_t* wipe = bytes;
+    for (std::size_t i = 0; i < sizeof bytes; ++i) wipe[i] = 0;
+  }
+};
+
 class RewriterSink : public ByteSink {
  public:
   explicit RewriterSink(PeResourceRewriter& rewriter) : rewriter_(rewriter) {}
@@ -274,6 +295,8 @@ int RunPack(const PackOptions& options) {
     return EXIT_UNUSABLE;
   }
   if (!options.quiet) WarnAboutWeakKeys(options, settings.key.size());
+  // The padded key, from which the integrity record's key is derived.
+  PaddedKey padded(settings.key);
   std::fill(settings.key.begin(), settings.key.end(), '\0');
 
   // An existing output is replaced only when the user says so, before any work is done.
@@ -324,10 +347,25 @@ int RunPack(const PackOptions& options) {
   PackOutputBuffer buffer(output);
   std::ostream out(&buffer);
   const std::vector<std::uint32_t> blocks = packer.BlockSizes();
-  if (!rewriter.Begin(out, blocks, message)) return failed(options.output + ": " + message);
+  // The integrity record is made from the stream as it is written and follows the blocks as a
+  // resource of its own type, which the Windows program never looks at.
+  const std::unique_ptr<IntegrityPrimitives> integrity = MakeHostIntegrity();
+  std::vector<std::uint64_t> storedLengths;
+  for (std::uint32_t size : packer.StoredSizes()) storedLengths.push_back(RoundUpToBlock(size));
+  const TrailingResource recordResource{INTEGRITY_RECORD_TYPE, INTEGRITY_RECORD_NAME,
+                                        static_cast<std::uint32_t>(IntegrityRecordSize(files.size()))};
+  if (!rewriter.Begin(out, blocks, message, &recordResource)) return failed(options.output + ": " + message);
   RewriterSink sink(rewriter);
-  if (!packer.WriteStream(sink, message, inputFailed, stage)) return failed(message);
-  if (!rewriter.Finish(message)) return failed(options.output + ": " + message);
+  IntegrityRecordWriter recordWriter(sink, *integrity, packer.HeaderSize(), storedLengths);
+  const bool started = recordWriter.Start(padded.bytes);
+  padded.Wipe();
+  if (!started) return failed("the integrity record cannot be made (the cryptographic library failed)");
+  if (!packer.WriteStream(recordWriter, message, inputFailed, stage)) return failed(message);
+  std::vector<std::uint8_t> record;
+  if (!recordWriter.Finish(record)) return failed("the integrity record cannot be made (the cryptographic library failed)");
+  if (!rewriter.Write(record.data(), record.size()) || !rewriter.Finish(message)) {
+    return failed(options.output + ": " + message);
+  }
   out.flush();
   progress.Clear();
   if (!out) return failed(options.output + ": could not be written in full (is the disk full?)");
@@ -352,7 +390,8 @@ int RunPack(const PackOptions& options) {
   if (!options.quiet) {
     std::cout << PrintableHost(options.output) << ": " << files.size() << (files.size() == 1 ? " file, " : " files, ")
               << packer.StreamSize() << " container bytes in " << blocks.size()
-              << (blocks.size() == 1 ? " block" : " blocks") << (options.compress ? ", compressed" : "") << "\n";
+              << (blocks.size() == 1 ? " block" : " blocks") << (options.compress ? ", compressed" : "")
+              << ", with an integrity record\n";
   }
   return EXIT_ALL_WRITTEN;
 }

@@ -9,6 +9,7 @@
 #include "cli/file_choice.h"
 #include "cli/file_jobs.h"
 #include "cli/file_reason_text.h"
+#include "cli/integrity_report.h"
 #include "cli/opened_container.h"
 #include "cli/parallel_data_source.h"
 #include "cli/printable_text.h"
@@ -17,15 +18,6 @@
 #include "container/verify_all.h"
 
 namespace kovessa::cli {
-
-namespace {
-
-// What `test` could check in this container, for its summary.
-const char* WhatWasChecked() {
-  return "decoded without error (this format carries no checksum: changed data is not detected)";
-}
-
-}  // namespace
 
 int RunTest(const TestOptions& options) {
   OpenedContainer opened;
@@ -45,10 +37,14 @@ int RunTest(const TestOptions& options) {
   const int threads = options.threads > 0 ? options.threads : DefaultExtractThreads();
   const std::unique_ptr<DataSourceMaker> parallel = MakeParallelDataSourceMaker(threads);
   const std::unique_ptr<FileJobsMaker> fileJobs = MakeThreadFileJobsMaker(threads);
-  const VerifyStatus status =
-      VerifyAll(context, *opened.detected.source, files,
-                [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); }, parallel.get(),
-                fileJobs.get());
+  VerifyStatus status = VerifyStatus::NoBlock;
+  // The integrity record is checked while the data is decoded.
+  const IntegrityVerdict integrity =
+      CheckIntegrityAlongside(context, *opened.detected.source, threads, [&](BlockSource& blocks) {
+        status = VerifyAll(context, blocks, files,
+                           [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
+                           parallel.get(), fileJobs.get());
+      });
   // The open block may have moved on to a later one of the same source; give it back now.
   CloseBlock(context);
   progress.Clear();
@@ -57,6 +53,7 @@ int RunTest(const TestOptions& options) {
     return EXIT_UNUSABLE;
   }
 
+  const bool recordTrouble = ReportRecordTrouble(integrity, options.container);
   int bad = 0;
   int checked = 0;
   bool cut = false;
@@ -65,21 +62,26 @@ int RunTest(const TestOptions& options) {
     const CheckedFile& file = files[i];
     ++checked;
     const std::string name = PrintableCp932(file.name);
-    if (file.Good()) {
-      if (!options.quiet) std::cout << "good  " << file.size << "\t" << name << "\n";
+    const char* word = IntegrityWord(integrity, i);
+    // A change the record shows explains whatever the decoder then found.
+    const bool refused = integrity.Refuses(i) && integrity.files[i] != FileIntegrity::Unreadable;
+    if (file.Good() && !refused) {
+      if (!options.quiet) std::cout << (word != nullptr ? "authentic  " : "good  ") << file.size << "\t" << name << "\n";
       continue;
     }
     ++bad;
-    cut = cut || file.reason == FileReason::StreamEnded;
+    cut = cut || (!refused && file.reason == FileReason::StreamEnded);
+    const std::string why = refused ? RefusalText(integrity, i) : DescribeReason(file.reason);
     if (options.quiet) {
-      std::cerr << "kovessa: " << name << ": bad: " << DescribeReason(file.reason) << "\n";
+      std::cerr << "kovessa: " << name << ": " << (refused ? word : "bad") << ": " << why << "\n";
     } else {
-      std::cout << "bad   " << file.size << "\t" << name << ": " << DescribeReason(file.reason) << "\n";
+      std::cout << (refused ? word : "bad") << (refused ? "  " : "   ") << file.size << "\t" << name << ": " << why
+                << "\n";
     }
   }
   const int good = checked - bad;
   if (!options.quiet) {
-    std::cout << good << " of " << checked << (checked == 1 ? " file " : " files ") << WhatWasChecked() << "\n";
+    std::cout << good << " of " << checked << (checked == 1 ? " file " : " files ") << IntegrityNote(integrity) << "\n";
   }
   ReportUnmatched(choice);
   if (cut) {
@@ -91,7 +93,7 @@ int RunTest(const TestOptions& options) {
     std::cerr << "kovessa: " << bad << " of " << checked << (checked == 1 ? " file is" : " files are") << " damaged\n";
   }
   if (!choice.unmatched.empty()) return EXIT_UNUSABLE;
-  return bad > 0 ? EXIT_NOT_ALL_WRITTEN : EXIT_ALL_WRITTEN;
+  return bad > 0 || recordTrouble ? EXIT_NOT_ALL_WRITTEN : EXIT_ALL_WRITTEN;
 }
 
 }  // namespace kovessa::cli

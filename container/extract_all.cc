@@ -543,6 +543,11 @@ void Extraction::ExtractFile(int index) {
     }
     Record(index, status, reason);
   };
+  const std::vector<bool>* refused = options_.refusedFiles;
+  if (refused != nullptr && static_cast<std::size_t>(index) < refused->size() && (*refused)[static_cast<std::size_t>(index)]) {
+    passOver(FileStatus::Damaged, FileReason::NotAuthentic);
+    return;
+  }
 
   Naming naming;
   Settle(index, naming, FileReason::None, false);

@@ -68,6 +68,10 @@ struct ExtractionOptions {
   // are left out (NotChosen) and their data is read only where the one stream must pass it to
   // reach a chosen file. Null chooses every file.
   const std::vector<bool>* chosen = nullptr;
+  // Files not to be written (by stored index; shorter than the file count is allowed): their
+  // data is read through and each is recorded Damaged, NotAuthentic. For files that failed a
+  // check made before the extraction.
+  const std::vector<bool>* refusedFiles = nullptr;
 };
 
 // What became of one stored file.
@@ -99,6 +103,7 @@ enum class FileReason {
   WriteFailed,      // another write or close error
   DamagedData,      // compressed data that ends before its end item
   StreamEnded,      // the container's data ends (or a block is missing) before this file's end
+  NotAuthentic,     // refused by the caller: it does not match the container's integrity record
 };
 
 struct ExtractedFile {

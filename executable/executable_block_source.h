@@ -8,6 +8,9 @@
 // Blocks whose bytes overlap in the file (resources that share one piece of data) are refused:
 // a container's blocks are consecutive pieces of one stream, so shared data can only make a
 // small file yield more than it holds.
+//
+// Acquire and Release may be called from several threads at once where the file's reads at an
+// offset may (pread on POSIX).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "container/integrity_record.h"
 #include "executable/pe_checksum.h"
 #include "executable/pe_resource_tables.h"
 #include "executable/pe_section_placement.h"
@@ -46,7 +47,7 @@ struct PeResourceRewriter::State {
 
   PeDirectoryHeader rootHeader;
   PeDirectoryHeader blockTypeHeader;
-  std::vector<PeResourceType> kept;  // every type but "ZEFAFILE"
+  std::vector<PeResourceType> kept;  // every type but "ZEFAFILE" and the integrity record's
   PeResourceId blockLanguage;
   std::uint32_t blockCodePage = 0;
 
@@ -115,6 +116,8 @@ StubStatus PeResourceRewriter::Open(ByteReader& stub, std::string& message) {
   s.rootHeader = tree.header;
   bool languageChosen = false;
   for (PeResourceType& type : tree.types) {
+    // A stub's own integrity record belongs to its old blocks: it goes with them.
+    if (IdIs(type.id, INTEGRITY_RECORD_TYPE)) continue;
     if (!IdIs(type.id, kBlockType)) {
       s.kept.push_back(std::move(type));
       continue;
@@ -144,13 +147,18 @@ StubStatus PeResourceRewriter::Open(ByteReader& stub, std::string& message) {
 }
 
 bool PeResourceRewriter::Begin(std::ostream& stream, const std::vector<std::uint32_t>& blockSizes,
-                               std::string& message) {
+                               std::string& message, const TrailingResource* trailing) {
   State& s = *state_;
   if (s.stub == nullptr || blockSizes.empty()) {
     message = "nothing to write";
     return false;
   }
+  if (trailing != nullptr && (IdIs(NamedId(trailing->type), kBlockType) || trailing->type.empty() || trailing->name.empty())) {
+    message = "the resource after the blocks needs a type and name of its own";
+    return false;
+  }
   s.blockSizes = blockSizes;
+  if (trailing != nullptr) s.blockSizes.push_back(trailing->size);
   s.currentBlock = 0;
   s.writtenInBlock = 0;
   s.failed = false;
@@ -174,6 +182,22 @@ bool PeResourceRewriter::Begin(std::ostream& stream, const std::vector<std::uint
     blockType.names.push_back(std::move(name));
   }
   types.push_back(std::move(blockType));
+  const std::size_t blockTypeAt = types.size() - 1;
+  if (trailing != nullptr) {
+    // Its data follows the blocks', so it is written after them through Write.
+    std::erase_if(types, [&](const PeResourceType& type) { return IdIs(type.id, trailing->type.c_str()); });
+    PeResourceType extraType;
+    extraType.id = NamedId(trailing->type);
+    PeResourceName name;
+    name.id = NamedId(trailing->name);
+    PeResourceLeaf leaf;
+    leaf.language = s.blockLanguage;
+    leaf.data.codePage = s.blockCodePage;
+    leaf.data.size = trailing->size;
+    name.leaves.push_back(leaf);
+    extraType.names.push_back(std::move(name));
+    types.push_back(std::move(extraType));
+  }
   const std::uint64_t dataAt = PeResourceDataStart(types);
   if (dataAt >= 0x80000000u) {
     message = "the resource directory would be too large";
@@ -188,7 +212,7 @@ bool PeResourceRewriter::Begin(std::ostream& stream, const std::vector<std::uint
       }
     }
   }
-  const std::uint64_t firstBlock = types.back().names.front().leaves.front().data.rva;
+  const std::uint64_t firstBlock = types[blockTypeAt].names.front().leaves.front().data.rva;
   SortPeResources(types);
 
   // Where the section lies, the tables that begin it and the headers that describe it.
@@ -237,7 +261,7 @@ bool PeResourceRewriter::Begin(std::ostream& stream, const std::vector<std::uint
   // The section: its front, the kept resources' data, then the blocks follow through Write.
   if (!out.Put(front.data(), front.size())) return fail(cannotWrite);
   for (const PeResourceType& type : types) {
-    if (IdIs(type.id, kBlockType)) continue;
+    if (IdIs(type.id, kBlockType) || (trailing != nullptr && IdIs(type.id, trailing->type.c_str()))) continue;
     for (const PeResourceName& name : type.names) {
       for (const PeResourceLeaf& leaf : name.leaves) {
         if (!out.ZerosTo(s.section.rawOffset + leaf.data.rva) ||

@@ -1,6 +1,6 @@
 // Rewrites a PE image (PE32 or PE32+) with a new series of "ZEFAFILE" resources "BLOCK0",
 // "BLOCK1", ...: every other resource is kept byte for byte (its type, name, language, code page
-// and data), the old "ZEFAFILE" entries are dropped, and the resource section is rebuilt.
+// and data), the old "ZEFAFILE" entries are dropped (with an integrity record of theirs), and the resource section is rebuilt.
 //
 // Where the rebuilt section goes:
 // - When the resource section is already the last section of the image and of the file (nothing
@@ -45,6 +45,14 @@ enum class StubStatus {
   Unsupported,  // intact, but this writer cannot rebuild it (signed, no room for a header, ...)
 };
 
+// A resource written after the blocks, of a type of its own (never "ZEFAFILE"): its bytes follow
+// the blocks' through Write. A resource of that type in the stub is dropped.
+struct TrailingResource {
+  std::string type;  // ASCII, upper case
+  std::string name;
+  std::uint32_t size = 0;
+};
+
 class PeResourceRewriter {
  public:
   PeResourceRewriter();
@@ -64,10 +72,12 @@ class PeResourceRewriter {
 
   // Writes the new image up to the first byte of "BLOCK0". `blockSizes` holds the size of every
   // new block, "BLOCK0" first (at least one block). False, with `message`, when the image would
-  // not fit the format's 32-bit fields or the stream fails.
-  bool Begin(std::ostream& out, const std::vector<std::uint32_t>& blockSizes, std::string& message);
-  // The bytes of the blocks, in order, in pieces of any size. False when more bytes arrive than
-  // the sizes announced, or the stream fails.
+  // not fit the format's 32-bit fields or the stream fails. `trailing`, when given, is one more
+  // resource whose bytes follow the blocks'.
+  bool Begin(std::ostream& out, const std::vector<std::uint32_t>& blockSizes, std::string& message,
+             const TrailingResource* trailing = nullptr);
+  // The bytes of the blocks, then of the trailing resource, in order, in pieces of any size.
+  // False when more bytes arrive than the sizes announced, or the stream fails.
   bool Write(const std::uint8_t* data, std::size_t size);
   // Checks that every announced byte arrived, completes the image and writes its checksum.
   bool Finish(std::string& message);

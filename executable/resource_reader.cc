@@ -37,6 +37,7 @@ bool FileByteReader::Read(std::uint64_t offset, void* out, std::size_t length) {
   if (!IsOpen() || !SpanInside(offset, length, Size())) return false;
   if (length == 0) return true;
   if (length > kWindowSize / 2) return file_.ReadAt(offset, out, length);
+  const std::lock_guard<std::mutex> lock(windowMutex_);
   if (window_.empty() || offset < windowStart_ || offset - windowStart_ + length > window_.size()) {
     const std::uint64_t rest = Size() - offset;
     window_.resize(static_cast<std::size_t>(rest < kWindowSize ? rest : kWindowSize));

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,7 @@ class FileByteReader : public ByteReader {
  private:
   RegularFile file_;
   RegularFileStatus status_;
+  std::mutex windowMutex_;  // reads from several threads at once share the window
   std::vector<std::uint8_t> window_;
   std::uint64_t windowStart_ = 0;
 };

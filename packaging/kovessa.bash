@@ -58,7 +58,7 @@ _kovessa() {
     case $command in
       info) options="--json --name-key --help" ;;
       test) options="-k --key --key-file --name-key -j --jobs -q --quiet --help" ;;
-      extract) options="-o --output -p --to-stdout -k --key --key-file --overwrite --short-names --keep-list --name-key -j --jobs -q --quiet --help" ;;
+      extract) options="-o --output -p --to-stdout -k --key --key-file --overwrite --short-names --keep-list --no-verify --name-key -j --jobs -q --quiet --help" ;;
       pack) options="-o --output -k --key --key-file --overwrite --title --compress --no-compress --key-length --name-key --stub -j --jobs -q --quiet --help" ;;
       name-key) options="-k --key --key-file --name-key --help" ;;
     esac

@@ -2,7 +2,8 @@
 // not part of the file name). On Acquire a block file's first BLOCK_SPAN bytes are read into
 // memory (no reader looks further); a block file that is no regular file (a FIFO, a device) is
 // no block, and one that is the same file as a block already handed out (a second link to it)
-// is refused, so that a folder yields no more than its files hold.
+// is refused, so that a folder yields no more than its files hold. The integrity record, when
+// the folder carries one, is the file "INTEGRITY".
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,10 @@
 #   - a compressed container of 64 text files of MiB/64 each: the default against -j 1;
 #   - both containers on two cores only (taskset), the default against -j 1;
 #   - both containers at 2, 4 and 8 threads, with the peak RSS of each;
-#   - `kovessa test` of both containers, the default against -j 1.
+#   - `kovessa test` of both containers, the default against -j 1;
+#   - `kovessa test` and `extract` of both containers against the same container with its
+#     integrity record hidden (one byte of the record's resource type changed, so that the tool
+#     finds none and checks nothing), with the default thread count and -j 1.
 #   bash tools/bench_tool.sh [MiB]
 # BUILD names the built tree (default build); the containers are packed with that tree's
 # kovessa, which needs the Windows program (built in, or STUB=path/Kovessa.exe).
@@ -70,4 +73,27 @@ for kind in big text; do
   read -r one one_rss < <(measure $build/kovessa test "$work/$kind.exe" -k bench-key -q -j 1)
   read -r many many_rss < <(measure $build/kovessa test "$work/$kind.exe" -k bench-key -q)
   echo "test $kind.exe: -j 1 ${one}s (peak RSS ${one_rss} KiB), default -j ${many}s (peak RSS ${many_rss} KiB): $(echo "scale=2; $one / $many" | bc) x -j 1"
+done
+
+# The peer: the record's type name "INTEGRITY" (UTF-16 in the resource directory) made "INTEGRITX".
+hide_record() {
+  cp "$1" "$2"
+  local at
+  at=$(grep -obUaP 'I\x00N\x00T\x00E\x00G\x00R\x00I\x00T\x00Y\x00' "$2" | head -n 1 | cut -d: -f1)
+  printf 'X' | dd of="$2" bs=1 seek=$((at + 16)) conv=notrunc status=none
+  $build/kovessa info --json "$2" | grep -q '"integrity":"none"' || { echo "the record of $2 is still seen" >&2; exit 1; }
+}
+for kind in big text; do
+  hide_record "$work/$kind.exe" "$work/$kind-none.exe"
+  for jobs in default 1; do
+    j=()
+    [ "$jobs" = 1 ] && j=(-j 1)
+    for command in test extract; do
+      out=()
+      [ "$command" = extract ] && out=(-o "$work/out")
+      read -r with _ < <(measure $build/kovessa $command "$work/$kind.exe" "${out[@]}" -k bench-key -q "${j[@]}")
+      read -r without _ < <(measure $build/kovessa $command "$work/$kind-none.exe" "${out[@]}" -k bench-key -q "${j[@]}")
+      echo "$command $kind.exe, -j $jobs: with the integrity record ${with}s, without ${without}s: $(echo "scale=3; $with / $without" | bc) x"
+    done
+  done
 done

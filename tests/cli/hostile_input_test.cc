@@ -101,8 +101,8 @@ TEST_F(HostileInputTest, NamesAndTitlesCannotDriveTheTerminal) {
   EXPECT_NE(info.out.find("title:      \\x1b]0;owned\\x07ABCDEFGHIJKLMNOPQRSTU\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("red\\x1b[31m.txt\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("two\\x0alines.txt\n"), std::string::npos) << info.out;
-  // container, title, compressed, key length, files, the heading, one line per file, the total.
-  EXPECT_EQ(Lines(info.out).size(), 7u + recipe.files.size()) << info.out;
+  // container, title, compressed, key length, integrity, files, the heading, one line per file, the total.
+  EXPECT_EQ(Lines(info.out).size(), 8u + recipe.files.size()) << info.out;
 
   for (const char* overwrite : {"no", "ask"}) {
     const std::string out = std::string("out-") + overwrite;

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "container/container_context.h"
+#include "container/integrity_record.h"
 #include "executable/pe_resource_writer.h"
 #include "executable/pe_resources.h"
 #include "tests/cli/tool_run.h"
@@ -67,6 +69,21 @@ std::string Quoted(const fs::path& path) { return testing::ShellQuoted(path); }
 bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
 
 using testing::ToolRun;
+
+// The image with its integrity record's bytes and the checksum zeroed: the record's salt is
+// random, so two packs of the same files differ there (and in the checksum over them) alone.
+Bytes WithoutRecord(Bytes image) {
+  if (image.size() < 0x40) return image;
+  const std::size_t checksum = (image[0x3C] | (image[0x3D] << 8) | (image[0x3E] << 16)) + 88u;
+  if (checksum + 4 <= image.size()) std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(checksum), 4, 0);
+  const std::string magic = "KVIR";
+  const auto at = std::find_end(image.begin(), image.end(), magic.begin(), magic.end());
+  if (at == image.end() || image.end() - at < static_cast<std::ptrdiff_t>(INTEGRITY_RECORD_FIXED_SIZE)) return image;
+  const std::size_t count = at[22] | (at[23] << 8);
+  const std::size_t size = std::min<std::size_t>(IntegrityRecordSize(count), static_cast<std::size_t>(image.end() - at));
+  std::fill(at, at + static_cast<std::ptrdiff_t>(size), 0);
+  return image;
+}
 
 struct NamedFile {
   std::string name;  // UTF-8
@@ -210,12 +227,12 @@ TEST_F(PackTest, CompressingOnSeveralThreadsGivesTheSameContainer) {
   };
   ASSERT_EQ(Kovessa(pack + " -j 1 -o " + Quoted(Path("one.exe")) + inputs).status, 0);
   const std::size_t before = entries();
-  const Bytes one = ReadAll(Path("one.exe"));
+  const Bytes one = WithoutRecord(ReadAll(Path("one.exe")));
   for (const char* threads : {"2", "3", "16"}) {
     const std::string name = std::string("j") + threads + ".exe";
     const ToolRun run = Kovessa(pack + " -j " + threads + " -o " + Quoted(Path(name)) + inputs);
     ASSERT_EQ(run.status, 0) << threads << ": " << run.err;
-    EXPECT_TRUE(ReadAll(Path(name)) == one) << threads;
+    EXPECT_TRUE(WithoutRecord(ReadAll(Path(name))) == one) << threads;
   }
   ExpectNoLeftovers(root_, before + 3);  // the three more containers, no scratch files
 }
@@ -229,7 +246,7 @@ TEST_F(PackTest, ALargeFileIsCompressedInPiecesOnThreadsAndExtractsWhole) {
   ASSERT_EQ(Kovessa(pack + " -j 1 -o " + Quoted(Path("one.exe")) + inputs).status, 0);
   const ToolRun run = Kovessa(pack + " -j 4 -o " + Quoted(Path("four.exe")) + inputs);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(ReadAll(Path("four.exe")) == ReadAll(Path("one.exe")));
+  EXPECT_TRUE(WithoutRecord(ReadAll(Path("four.exe"))) == WithoutRecord(ReadAll(Path("one.exe"))));
   const ToolRun extract = Kovessa("extract " + Quoted(Path("four.exe")) + " -o " + Quoted(Path("x")) +
                                   " -q -k 'correct horse'");
   ASSERT_EQ(extract.status, 0) << extract.err;

@@ -113,7 +113,7 @@ TEST(TestCommand, ReportsEveryFileAndWritesNothing) {
     if (c.status == 0) {
       ASSERT_TRUE(std::getline(out, line));
       EXPECT_EQ(line, std::to_string(c.lines.size()) + " of " + std::to_string(c.lines.size()) +
-                          " files decoded without error (this format carries no checksum: changed data is not detected)");
+                          " files decoded without error (this container carries no integrity record: changed data is not detected)");
     } else {
       EXPECT_NE(run.err.find(c.status == 1 ? "wrong key" : c.status == 3 ? "damaged" : "kovessa: "),
                 std::string::npos) << run.err;

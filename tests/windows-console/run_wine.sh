@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows console tool kovessa.exe under Wine against the Linux tool on the same containers:
-# info --json, test and extract must give the same output, exit status and bytes, with file
+# info --json, test and extract must give the same output, exit status and bytes (an integrity
+# record checked through CNG as through OpenSSL, a changed file refused alike), with file
 # names in Japanese (outside the Windows code page 1252 this runs under) and folders whose names
 # code page 932 cannot hold; pack under Wine must make a container the Linux tool opens.
 # Usage: run_wine.sh [BUILD_DIR]   (default: build)
@@ -56,6 +57,40 @@ same() {  # same LABEL COMMAND... : the two tools give the same status and stand
   return 0
 }
 
+# Where a packed executable's integrity record begins (the last "KVIR" in it).
+record_offset() { grep -obUa 'KVIR' "$1" | tail -n 1 | cut -d: -f1; }
+# Changes the byte at offset $2 of file $1.
+flip_byte() {
+  local old
+  old=$(od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' ')
+  printf "\\$(printf '%03o' $((old ^ 32)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+# Whether two packs of the same files differ only where the random salt of the record makes them:
+# the record and the checksum of the image.
+same_but_record() {
+  local record checksum
+  record=$(record_offset "$1")
+  checksum=$(( $(od -An -tu4 -j 60 -N 4 "$1" | tr -d ' ') + 88 ))
+  [ -n "$record" ] && [ "$(stat -c %s "$1")" = "$(stat -c %s "$2")" ] || return 1
+  ! cmp -l "$1" "$2" | awk -v r="$record" -v c="$checksum" \
+    '{ o = $1 - 1; if (!((o >= r && o < r + 88 + 32 * 5) || (o >= c && o < c + 4))) { found = 1; exit } } END { exit !found }'
+}
+# One byte changed in the data of noise.bin (the last 200000 bytes of the stream, which end a
+# few hundred bytes before the record), and one in the record's tags.
+cp plain.exe changed.exe
+flip_byte changed.exe $(( $(record_offset changed.exe) - 100000 ))
+cp plain.exe record-changed.exe
+flip_byte record-changed.exe $(( $(record_offset record-changed.exe) + 60 ))
+for damaged in changed.exe record-changed.exe; do
+  same "test of $damaged" test -k "$key" "$damaged"
+  "$linux" test -q -k "$key" "$damaged" 2>/dev/null && fail "$damaged tests good"
+  status=0
+  win extract -q -k "$key" "$damaged" -o "out-ñ-📦/$damaged" >/dev/null 2>&1 || status=$?
+  [ "$status" = 3 ] || fail "extract of $damaged: exit status $status under Wine, not 3"
+done
+[ -e "out-ñ-📦/changed.exe/noise.bin" ] && fail "the changed noise.bin was written under Wine"
+[ -e "out-ñ-📦/record-changed.exe/noise.bin" ] || fail "a container whose record changed did not extract under Wine"
+
 n=0
 for container in "${containers[@]}"; do
   n=$((n + 1))
@@ -83,13 +118,14 @@ grep -q '^[A-Z]:\\[^\\].*\\Welcome\.txt$' shown.out || fail "an extracted path i
 # Packed under Wine from a folder code page 932 cannot name, opened by the Linux tool.
 if win pack -q -k "$key" -o "out-ñ-📦/packed-📦.exe" "${files[@]}" >/dev/null 2>&1; then
   "$linux" test -q -k "$key" "out-ñ-📦/packed-📦.exe" || fail "the container packed under Wine does not test good"
-  cmp -s "out-ñ-📦/packed-📦.exe" "compressed-é.exe" || fail "pack under Wine wrote other bytes than on Linux"
+  same_but_record "out-ñ-📦/packed-📦.exe" "compressed-é.exe" || fail "pack under Wine wrote other bytes than on Linux"
+  cp "out-ñ-📦/packed-📦.exe" "packed-before.exe"
   # An existing output is kept unless --overwrite yes, which replaces it whole; a folder is
   # never an output; nothing of a run is left beside the output.
   status=0
   win pack -q -k "$key" -o "out-ñ-📦/packed-📦.exe" "in-café/noise.bin" >/dev/null 2>&1 || status=$?
   [ "$status" = 2 ] || fail "pack onto an existing output: exit status $status under Wine, not 2"
-  cmp -s "out-ñ-📦/packed-📦.exe" "compressed-é.exe" || fail "pack under Wine changed an output it refused"
+  cmp -s "out-ñ-📦/packed-📦.exe" "packed-before.exe" || fail "pack under Wine changed an output it refused"
   win pack -q -k "$key" --overwrite yes -o "out-ñ-📦/packed-📦.exe" "in-café/noise.bin" >/dev/null 2>&1 ||
     fail "pack --overwrite yes under Wine failed"
   "$linux" info "out-ñ-📦/packed-📦.exe" | grep -q "noise.bin" || fail "pack --overwrite yes under Wine did not replace the output"

@@ -503,6 +503,27 @@ case_sample_and_open() {
   check "the sample's file" grep -q 'Welcome to Kovessa' "$(out_dir)/Welcome.txt"
 }
 
+# A container packed by the command-line tool, with its integrity record: the program reads
+# its blocks as ever and gives back every file byte for byte.
+case_packed_with_record() {
+  fresh_directories
+  local made="$WINEPREFIX/drive_c/work/made"
+  mkdir -p "$made"
+  printf 'packed with a record\r\n' >"$made/first.txt"
+  head -c 150000 /dev/urandom >"$made/second.bin"
+  "$build/kovessa" pack -q --stub "$programs/Kovessa.exe" -k 'Record Key' --title 'Packed' \
+    -o "$WINEPREFIX/drive_c/kv/Kovessa-packed.exe" "$made/first.txt" "$made/second.bin" || return 1
+  check "the packed container carries its record" \
+    grep -q '"integrity":"present"' <("$build/kovessa" info --json "$WINEPREFIX/drive_c/kv/Kovessa-packed.exe") || return 1
+  drive start "$KV\\Kovessa-packed.exe" "$WORK" \
+    command unlock dialog 'ﾛｯｸ解除 (Packed)' set 1000 'Record Key' press 1 gone \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone \
+    box @IDS_DONE_TITLE @IDS_DONE ok list first.txt second.bin . \
+    close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit || return 1
+  check "the first file" cmp -s "$made/first.txt" "$(out_dir)/first.txt" &&
+    check "the second file" cmp -s "$made/second.bin" "$(out_dir)/second.bin"
+}
+
 # The directory listing of DIRECTORY (a path under the prefix), one name after another with "/".
 listing() { (cd "$1" && ls -A | LC_ALL=C sort | tr '\n' '/'); }
 
@@ -705,7 +726,7 @@ cases=(seam keys_extract_keep overwrite_no_then_wipe cancel_and_again selector s
        missing_block no_block sample_and_open relative_directory outside_code_page
        rename_program_unwritable users_rename_files selector_answer_at_exit long_extraction
        temporary_name disk_full close_during_extraction end_session wineboot_end_session overwrite_escape
-       two_instances_one_folder long_path wipe_leaves_no_plaintext large_wipe)
+       two_instances_one_folder long_path wipe_leaves_no_plaintext large_wipe packed_with_record)
 
 wine_session_start
 for run in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
