@@ -163,8 +163,7 @@ for paths in "$build/windows-console/blowfish_paths.exe" "$build/windows/blowfis
   grep -qx "$wide_expected" paths.out || fail "$paths under Wine: $(head -1 paths.out), not $wide_expected"
 done
 
-# A large uncompressed container, deciphered in pieces of many blocks (the wide path where the
-# processor has it): test and extract under Wine give what the Linux tool gives.
+# A large uncompressed container: test and extract under Wine give what the Linux tool gives.
 mkdir -p large-in
 head -c 40000000 /dev/urandom >"large-in/large noise.bin"
 "$linux" pack -q -k "$key" --no-compress -o large.exe "large-in/large noise.bin"
