@@ -70,6 +70,28 @@ void BM_BlowfishDecryptBufferLarge(benchmark::State& state) {
 }
 BENCHMARK(BM_BlowfishDecryptBufferLarge);
 
+// Each decryption path this processor runs, on the same data in the same run, so that their
+// ratios can be read off one report: pieces of 256 KiB in place, as the parallel road calls it.
+void BM_BlowfishDecryptPath(benchmark::State& state, kovessa::BlowfishPath path) {
+  constexpr std::size_t PIECE = 256u << 10;
+  kovessa::BlowfishContext context;
+  kovessa::BlowfishSetKey(context, KEY, sizeof KEY);
+  if (!kovessa::BlowfishUsePath(context, path)) {
+    state.SkipWithError("this processor does not run the path");
+    return;
+  }
+  std::vector<std::uint8_t> data = RandomData();
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < DATA_SIZE; at += PIECE) {
+      kovessa::DecryptBuffer(context, data.data() + at, data.data() + at, PIECE);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DATA_SIZE));
+}
+BENCHMARK_CAPTURE(BM_BlowfishDecryptPath, Plain, kovessa::BlowfishPath::Plain);
+BENCHMARK_CAPTURE(BM_BlowfishDecryptPath, BytePlanes, kovessa::BlowfishPath::BytePlanes);
+
 // OpenSSL's ECB call handles one block at a time.
 void BM_BlowfishOpenSslEcbDecrypt(benchmark::State& state) {
   BF_KEY key;

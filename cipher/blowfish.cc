@@ -165,10 +165,39 @@ std::uint8_t* AlignedWideBoxes(const BlowfishContext& context) {
 
 }  // namespace
 
+bool BlowfishPathAvailable(BlowfishPath path) {
+  switch (path) {
+    case BlowfishPath::Plain:
+      return true;
+    case BlowfishPath::BytePlanes:
+      return BlowfishWidePathAvailable();
+  }
+  return false;
+}
+
+BlowfishPath FastestBlowfishPath() {
+  return BlowfishPathAvailable(BlowfishPath::BytePlanes) ? BlowfishPath::BytePlanes
+                                                         : BlowfishPath::Plain;
+}
+
 BlowfishContext::BlowfishContext()
     : pArray(new std::uint32_t[BLOWFISH_P_WORDS]()),
       sBoxes(new std::uint32_t[BLOWFISH_S_WORDS]()),
-      wideBoxes(BlowfishWidePathAvailable() ? new std::uint8_t[WIDE_BOXES_ALLOCATION]() : nullptr) {}
+      path(BlowfishPath::Plain) {
+  BlowfishUsePath(*this, FastestBlowfishPath());
+}
+
+bool BlowfishUsePath(BlowfishContext& context, BlowfishPath path) {
+  if (!BlowfishPathAvailable(path)) {
+    return false;
+  }
+  if (path == BlowfishPath::BytePlanes && context.wideBoxes == nullptr) {
+    context.wideBoxes.reset(new std::uint8_t[WIDE_BOXES_ALLOCATION]());
+    BuildBlowfishBytePlanes(context.sBoxes.get(), AlignedWideBoxes(context));
+  }
+  context.path = path;
+  return true;
+}
 
 BlowfishContext::~BlowfishContext() { BlowfishWipe(*this); }
 
@@ -232,7 +261,7 @@ void DecryptBuffer(const BlowfishContext& context, const std::uint8_t* source,
   const std::uint32_t* p = context.pArray.get();
   const std::uint32_t* s = context.sBoxes.get();
   std::size_t blocks = count / 8 + (count % 8 != 0 ? 1 : 0);
-  if (context.wideBoxes != nullptr && blocks >= BLOWFISH_WIDE_BLOCKS) {
+  if (context.path == BlowfishPath::BytePlanes && blocks >= BLOWFISH_WIDE_BLOCKS) {
     const std::size_t groups = blocks / BLOWFISH_WIDE_BLOCKS;
     DecryptBlocksWide(p, AlignedWideBoxes(context), source, destination, groups);
     source += groups * BLOWFISH_WIDE_BLOCKS * 8;

@@ -19,15 +19,28 @@ constexpr int BLOWFISH_INITIAL_WORD_COUNT = BLOWFISH_P_WORDS + BLOWFISH_S_WORDS;
 // hexadecimal digits of the fractional part of pi.
 extern const std::uint32_t BLOWFISH_INITIAL_WORDS[BLOWFISH_INITIAL_WORD_COUNT];
 
+// How DecryptBuffer deciphers runs of many blocks; both give the same bytes.
+enum class BlowfishPath : std::uint8_t {
+  Plain,       // portable C++, four blocks at a time
+  BytePlanes,  // x86 with AVX-512 VBMI: 64 blocks a register (cipher/blowfish_wide.h)
+};
+
+// True when this build carries `path` and the processor and operating system run it.
+bool BlowfishPathAvailable(BlowfishPath path);
+
+// The fastest available path, the one every new context takes.
+BlowfishPath FastestBlowfishPath();
+
 // Cipher state: two separately allocated arrays, allocated on construction. Their contents are
 // undefined until the first BlowfishSetKey. The destructor wipes both before freeing them.
-// Where the processor has the wide decryption path, a third array holds the boxes rearranged
-// for it (see cipher/blowfish_wide.h), built by BlowfishSetKey and wiped with the others; so
-// DecryptBuffer deciphers with the boxes as BlowfishSetKey left them.
+// On the byte-plane path a third array holds the boxes rearranged for it (see
+// cipher/blowfish_wide.h), built by BlowfishSetKey and wiped with the others; so DecryptBuffer
+// deciphers with the boxes as BlowfishSetKey left them.
 struct BlowfishContext {
   std::unique_ptr<std::uint32_t[]> pArray;  // P[0..17]
   std::unique_ptr<std::uint32_t[]> sBoxes;  // S0 = [0..255], S1 = [256..511], S2, S3
-  std::unique_ptr<std::uint8_t[]> wideBoxes;  // null without the wide path; 64 bytes of slack
+  std::unique_ptr<std::uint8_t[]> wideBoxes;  // null off the byte-plane path; 64 bytes of slack
+  BlowfishPath path;
 
   BlowfishContext();
   ~BlowfishContext();
@@ -37,6 +50,11 @@ struct BlowfishContext {
 
 void BlowfishEncryptBlock(const BlowfishContext& context, std::uint32_t& left, std::uint32_t& right);
 void BlowfishDecryptBlock(const BlowfishContext& context, std::uint32_t& left, std::uint32_t& right);
+
+// Makes DecryptBuffer take `path` from now on, so that tests and benchmarks can compare the
+// paths on one processor. False, and nothing changed, when the path is not available. The
+// schedule already set is kept.
+bool BlowfishUsePath(BlowfishContext& context, BlowfishPath path);
 
 // Zeroes the whole schedule (all arrays); the context stays usable after another BlowfishSetKey.
 void BlowfishWipe(BlowfishContext& context);

@@ -1,8 +1,7 @@
 #include "cipher/blowfish_wide.h"
 
-// The path needs GCC or Clang intrinsics on x86-64. It is left out of Windows builds, whose
-// compilers do not keep 64-byte stack alignment for spilled vector registers.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+// The path needs GCC or Clang intrinsics on x86, 64 or 32 bits.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define KOVESSA_BLOWFISH_WIDE 1
 // GCC 12 warns about the deliberately undefined pass-through operand inside its own intrinsics.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -58,18 +57,18 @@ struct SplitLookUp {
 KOVESSA_WIDE_TARGET inline SplitLookUp LookUpSplit(const std::uint8_t* plane, Vector index,
                                                    __mmask64 upperHalf) {
   return {_mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(~upperHalf),
-                                         _mm512_load_si512(plane), index,
-                                         _mm512_load_si512(plane + 64)),
-          _mm512_maskz_permutex2var_epi8(upperHalf, _mm512_load_si512(plane + 128), index,
-                                         _mm512_load_si512(plane + 192))};
+                                         _mm512_loadu_si512(plane), index,
+                                         _mm512_loadu_si512(plane + 64)),
+          _mm512_maskz_permutex2var_epi8(upperHalf, _mm512_loadu_si512(plane + 128), index,
+                                         _mm512_loadu_si512(plane + 192))};
 }
 
 KOVESSA_WIDE_TARGET inline Vector LookUp(const std::uint8_t* plane, Vector index,
                                          __mmask64 upperHalf) {
-  const Vector low = _mm512_permutex2var_epi8(_mm512_load_si512(plane), index,
-                                              _mm512_load_si512(plane + 64));
-  const Vector high = _mm512_permutex2var_epi8(_mm512_load_si512(plane + 128), index,
-                                               _mm512_load_si512(plane + 192));
+  const Vector low = _mm512_permutex2var_epi8(_mm512_loadu_si512(plane), index,
+                                              _mm512_loadu_si512(plane + 64));
+  const Vector high = _mm512_permutex2var_epi8(_mm512_loadu_si512(plane + 128), index,
+                                               _mm512_loadu_si512(plane + 192));
   return _mm512_mask_blend_epi8(upperHalf, low, high);
 }
 
@@ -136,7 +135,7 @@ KOVESSA_WIDE_TARGET inline Vector TransposeBytes(Vector v) {
       2, 10, 18, 26, 34, 42, 50, 58, 3, 11, 19, 27, 35, 43, 51, 59,
       4, 12, 20, 28, 36, 44, 52, 60, 5, 13, 21, 29, 37, 45, 53, 61,
       6, 14, 22, 30, 38, 46, 54, 62, 7, 15, 23, 31, 39, 47, 55, 63};
-  return _mm512_permutexvar_epi8(_mm512_load_si512(ORDER), v);
+  return _mm512_permutexvar_epi8(_mm512_loadu_si512(ORDER), v);
 }
 
 // Transposes the 8 x 8 matrix of 64-bit words held in v[0..7] (row i = v[i]). Each stage
@@ -150,8 +149,8 @@ alignas(64) constexpr std::int64_t TAKE_ORDER[3][8] = {
 KOVESSA_WIDE_TARGET inline void TransposeWords(Vector* v) {
   for (int stage = 0; stage < 3; ++stage) {
     const int bit = 1 << stage;
-    const Vector keepOrder = _mm512_load_si512(KEEP_ORDER[stage]);
-    const Vector takeOrder = _mm512_load_si512(TAKE_ORDER[stage]);
+    const Vector keepOrder = _mm512_loadu_si512(KEEP_ORDER[stage]);
+    const Vector takeOrder = _mm512_loadu_si512(TAKE_ORDER[stage]);
     for (int i = 0; i < 8; ++i) {
       if ((i & bit) != 0) continue;
       const Vector low = v[i];

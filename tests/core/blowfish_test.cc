@@ -310,6 +310,7 @@ TEST(BlowfishTest, CopyModeLeavesSourceUnchanged) {
 TEST(BlowfishTest, WipeClearsEveryTable) {
   BlowfishContext context;
   SetKey(context, {'w', 'i', 'p', 'e', ' ', 'm', 'e'});
+  BlowfishUsePath(context, BlowfishPath::BytePlanes);
   std::mt19937_64 random(TestSeed());
   const Bytes data = RandomBytes(random, 8 * 200);
   const Bytes expected = Decrypt(context, data);
@@ -340,11 +341,19 @@ TEST(BlowfishTest, RoundUpToBlock) {
 
 // nettle is an independent Blowfish; with the halves byte-swapped, its ECB must agree with ours
 // on the schedule and on every block, for random keys and buffers of many sizes (which also
-// covers the four-block path, the 64-block wide path where the processor has it, runs of one
-// and two wide groups, and their leftovers at every offset from the buffer start).
-TEST(BlowfishDifferentialTest, AgreesWithNettle) {
+// covers the four-block path, the 64-block wide path, runs of one and two wide groups, and
+// their leftovers at every offset from the buffer start). Each path the processor runs is
+// taken in turn, whichever a new context would choose; the context switches to it after each
+// key is set, so a path's own tables must follow the schedule they are built from.
+class BlowfishDifferentialTest : public testing::TestWithParam<BlowfishPath> {};
+
+TEST_P(BlowfishDifferentialTest, AgreesWithNettle) {
+  if (!BlowfishPathAvailable(GetParam())) {
+    GTEST_SKIP() << "this processor does not run the path";
+  }
   std::mt19937_64 random(TestSeed());
   BlowfishContext context;
+  ASSERT_TRUE(BlowfishUsePath(context, BlowfishPath::Plain));
   std::uniform_int_distribution<std::size_t> nettleLength(BLOWFISH_MIN_KEY_SIZE,
                                                           BLOWFISH_MAX_KEY_SIZE);
   std::uniform_int_distribution<std::size_t> shortLength(1, 16);
@@ -353,6 +362,7 @@ TEST(BlowfishDifferentialTest, AgreesWithNettle) {
     const Bytes key = RandomBytes(random, withinNettle ? nettleLength(random) : shortLength(random));
     SCOPED_TRACE("key length " + std::to_string(key.size()) + ", trial " + std::to_string(trial));
     SetKey(context, key);
+    ASSERT_TRUE(BlowfishUsePath(context, GetParam()));
     const blowfish_ctx reference = NettleContext(withinNettle ? key : Repeated(key, 8));
     ASSERT_EQ(Schedule(context), NettleSchedule(reference));
 
@@ -388,6 +398,12 @@ TEST(BlowfishDifferentialTest, AgreesWithNettle) {
     ASSERT_EQ(Decrypt(context, encrypted), data);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, BlowfishDifferentialTest,
+                         testing::Values(BlowfishPath::Plain, BlowfishPath::BytePlanes),
+                         [](const testing::TestParamInfo<BlowfishPath>& path) {
+                           return path.param == BlowfishPath::Plain ? "Plain" : "BytePlanes";
+                         });
 
 }  // namespace
 }  // namespace kovessa

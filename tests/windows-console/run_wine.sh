@@ -150,6 +150,27 @@ if command -v script >/dev/null; then
   ! grep -qF "${key// /}" typed.out || fail "the key typed at the console was echoed"
 fi
 
+# The cipher under Wine, in the 64-bit tool's build and the 32-bit program's: its paths agree
+# with the published vectors and with each other, and a new context takes the byte planes
+# exactly where the Linux tool does (the processor and the system both offer AVX-512 VBMI).
+wide_expected="path: plain"
+if grep -qw avx512vbmi /proc/cpuinfo && grep -qw avx512bw /proc/cpuinfo; then
+  wide_expected="path: byte planes"
+fi
+for paths in "$build/windows-console/blowfish_paths.exe" "$build/windows/blowfish_paths.exe"; do
+  [ -f "$paths" ] || continue
+  wine "$paths" 2>/dev/null | tr -d '\r' >paths.out || fail "$paths under Wine: $(tr '\n' ' ' <paths.out)"
+  grep -qx "$wide_expected" paths.out || fail "$paths under Wine: $(head -1 paths.out), not $wide_expected"
+done
+
+# A large uncompressed container: test and extract under Wine give what the Linux tool gives.
+mkdir -p large-in
+head -c 40000000 /dev/urandom >"large-in/large noise.bin"
+"$linux" pack -q -k "$key" --no-compress -o large.exe "large-in/large noise.bin"
+same "test of a large container" test -k "$key" large.exe
+win extract -q -k "$key" large.exe -o "out-ñ-📦/large" >/dev/null 2>&1 || fail "extract of a large container under Wine failed"
+cmp -s "large-in/large noise.bin" "out-ñ-📦/large/large noise.bin" || fail "a large file came out wrong under Wine"
+
 if [ "$failures" -gt 0 ]; then
   echo "kovessa.exe under Wine: $failures failures" >&2
   exit 1
