@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/pack_output.h"
+#include "platform/descriptor_io_posix.h"
 #include "platform/temporary_registry.h"
 
 namespace kovessa::cli {
@@ -140,15 +141,7 @@ bool PackOutput::Create(const std::string& path, std::string& reason) {
 }
 
 bool PackOutput::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::pwrite(host_->file, data, count, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
+  return WriteDescriptorAt(host_->file, offset, data, count);
 }
 
 PlaceOutcome PackOutput::Place(bool replace, std::string& reason) {

@@ -7,22 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/descriptor_io_posix.h"
 #include "platform/pack_files.h"
 #include "platform/temporary_registry.h"
 
 namespace kovessa {
 
 namespace {
-
-bool ReadDescriptorAt(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t count, std::size_t& got) {
-  for (;;) {
-    const ssize_t n = ::pread(fd, out, count, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    got = static_cast<std::size_t>(n);
-    return true;
-  }
-}
 
 class DescriptorInput : public HostPackInput {
  public:
@@ -55,15 +46,7 @@ class DescriptorScratch : public PackScratch {
   DescriptorScratch& operator=(const DescriptorScratch&) = delete;
 
   bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t count) override {
-    while (count > 0) {
-      const ssize_t n = ::pwrite(fd_, data, count, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      count -= static_cast<std::size_t>(n);
-      offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return WriteDescriptorAt(fd_, offset, data, count);
   }
   bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count, std::size_t& got) override {
     return ReadDescriptorAt(fd_, offset, out, count, got);

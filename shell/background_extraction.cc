@@ -9,6 +9,7 @@
 #include "container/container_header.h"
 #include "engine/background_output_writer.h"
 #include "engine/parallel_data_source.h"
+#include "shell/pumping_wait.h"
 #include "shell/shell_state.h"
 
 namespace kovessa {
@@ -212,26 +213,12 @@ int ExtractInBackground(HWND window, const char* directory, ExtractionSummary& s
   } else {
     runningWorker = thread;
     runningSummary = &summary;
-    bool quit = false;
-    WPARAM quitCode = 0;
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-          quit = true;
-          quitCode = message.wParam;
-          continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
-    }
+    // The window repaints and answers while the worker runs; a quit taken meanwhile is posted
+    // again once it has ended.
+    PumpUntilSignalled(thread, INFINITE, [] {});
     runningWorker = nullptr;
     runningSummary = nullptr;
     CloseHandle(thread);
-    if (quit) {
-      PostQuitMessage(static_cast<int>(quitCode));
-    }
   }
   // Progress posted last may still wait in the queue: it is dropped with the caption restored.
   MSG stale;
