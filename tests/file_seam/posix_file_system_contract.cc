@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -41,18 +39,8 @@ class PosixHarness : public SeamHarness {
   }
   bool PutFifo(const std::string& name) override { return ::mkfifo(HostPath(name).c_str(), 0600) == 0; }
   bool Protect(const std::string& name) override { return seam_.Protect(HostPath(name).string()) == 1; }
-  std::string HostContents(const std::string& name) override {
-    std::ifstream in(HostPath(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::vector<std::string> Names() override {
-    std::vector<std::string> names;
-    for (const fsys::directory_entry& entry : fsys::directory_iterator(root_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::string HostContents(const std::string& name) override { return HostFileBytes(HostPath(name)); }
+  std::vector<std::string> Names() override { return HostNames(root_); }
 
  private:
   fsys::path HostPath(std::string name) const {

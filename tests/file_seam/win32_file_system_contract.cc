@@ -3,10 +3,7 @@
 // Each test gets a directory of its own under the user's temporary folder.
 #include <windows.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -63,18 +60,8 @@ class Win32HarnessBase : public SeamHarness {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   }
   bool PutFifo(const std::string&) override { return false; }  // Windows has no FIFOs in a folder
-  std::string HostContents(const std::string& name) override {
-    std::ifstream in(HostPath(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::vector<std::string> Names() override {
-    std::vector<std::string> names;
-    for (const fsys::directory_entry& entry : fsys::directory_iterator(root_)) {
-      names.push_back(Utf8(entry.path().filename().wstring()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::string HostContents(const std::string& name) override { return HostFileBytes(HostPath(name)); }
+  std::vector<std::string> Names() override { return HostNames(root_); }
 
  protected:
   fsys::path HostPath(const std::string& name) const { return root_ / fsys::path(std::wstring(name.begin(), name.end())); }
