@@ -77,7 +77,7 @@ int WriteToStandardOutput(OpenedContainer& opened, const ExtractOptions& options
       WriteChosenFiles(context, *opened.detected.source, chosen, sink, files,
                        [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
                        parallel.get());
-  CloseBlock(context);
+  EndSession(*opened.session);
   progress.Clear();
   if (status != VerifyStatus::Ok) {
     ComplainAboutHeader(options.container, context);
@@ -178,8 +178,8 @@ int RunExtract(const ExtractOptions& options) {
   // nothing to do, and no key is asked for.
   FileChoice choice;
   if (int status = ChooseFilesOf(opened, options.container, options.names, choice)) return status;
-  if (int status = UnlockContainer({options.keyGiven, options.key, options.keyFile, options.quiet},
-                                   options.container, context)) {
+  KeySource key{options.keyGiven, options.key, options.keyFile, options.quiet};
+  if (int status = UnlockContainer(key, options.container, *opened.session)) {
     return status;
   }
   if (options.toStandardOutput) {
@@ -232,9 +232,9 @@ int RunExtract(const ExtractOptions& options) {
     how.refusedFiles = &refusedFiles;
     recordTrouble = ReportRecordTrouble(integrity, options.container);
   }
-  ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);
-  // The open block may now come from `blocks`, which ends with this function.
-  CloseBlock(context);
+  // The session ends with it: the open block may come from `blocks`, which ends with this
+  // function, and the key is needed no more.
+  ExtractSession(*opened.session, blocks, files, user, TARGET_ROOT, &summary, how);
   progress.Clear();
 
   bool all = ReportFiles(files, summary);

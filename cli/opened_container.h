@@ -1,4 +1,4 @@
-// A container opened for one command: its block source, its first block open in the context,
+// A container opened for one command: its block source, the session with its first block open,
 // and the name key to read it with.
 #pragma once
 
@@ -9,16 +9,17 @@
 #include "cli/file_choice.h"
 #include "container/container_context.h"
 #include "container/container_header.h"
+#include "container/session.h"
 #include "executable/container_detect.h"
 
 namespace kovessa::cli {
 
 struct OpenedContainer {
   DetectedContainer detected;
-  std::unique_ptr<ContainerContext> context = std::make_unique<ContainerContext>();
+  // Ends (block given back, key wiped) before the block source goes.
+  std::unique_ptr<ContainerSession> session = std::make_unique<ContainerSession>();
+  ContainerContext* context = &session->context;
   std::string nameKey;
-
-  ~OpenedContainer();
 };
 
 // Detects and opens `path` and its "BLOCK0"; `nameKey` empty means the build's, "auto" one

@@ -159,7 +159,9 @@ DWORD WINAPI RunJob(void* parameter) {
   how.dataSourceMaker = parallel.get();
   how.decodeFromStream = true;
   how.outputWriterMaker = writers.get();
-  job.result = ExtractAll(container, *job.blocks, files, user, job.directory, job.summary, how);
+  // The session ends with the extraction: the block goes back through the counting source
+  // while it still exists, and the key is wiped.
+  job.result = ExtractSession(containerSession, *job.blocks, files, user, job.directory, job.summary, how);
   return 0;
 }
 
@@ -225,8 +227,8 @@ int ExtractInBackground(HWND window, const char* directory, ExtractionSummary& s
   while (PeekMessageW(&stale, window, WM_EXTRACTION_PROGRESS, WM_EXTRACTION_PROGRESS, PM_REMOVE)) {
   }
   SetWindowTextW(window, CAPTION);
-  // The context holds the block through the counting source, which ends here.
-  CloseBlock(container);
+  // Ended already, unless the worker never ran.
+  EndSession(containerSession);
   return job.result;
 }
 

@@ -97,7 +97,7 @@ void OnEndSession(HWND window, bool ending) {
   ReleaseTargetDirectory();
   ShutdownBlockReasonDestroy(window);
   SecureZeroMemory(state.keyBuffer, KEY_BUFFER_BYTES);
-  WipeContainerKey(container);
+  EndSession(containerSession);
   ExitProcess(0);
 }
 

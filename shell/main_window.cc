@@ -81,7 +81,7 @@ void OnDestroy(HWND window) {
   MainWindowState& state = mainWindow;
   // Ran already when the exit command destroyed the window.
   RunExitRoad(window);
-  CloseBlock(container);
+  EndSession(containerSession);
   if (listFont != nullptr) {
     DeleteObject(listFont);
     listFont = nullptr;
@@ -91,7 +91,6 @@ void OnDestroy(HWND window) {
     state.picturePalette = nullptr;
   }
   SecureZeroMemory(state.keyBuffer, KEY_BUFFER_BYTES);
-  WipeContainerKey(container);
   delete[] state.targetDirectory;
   delete[] state.keyBuffer;
   state.targetDirectory = nullptr;
@@ -106,7 +105,7 @@ void OnDestroy(HWND window) {
 void UnlockCommand(HWND window) {
   MainWindowState& state = mainWindow;
   state.selectorPending = 0;
-  if (!OpenBlock(container, *state.blocks, "BLOCK0", BLOCK_TYPE)) {
+  if (!OpenSession(containerSession, *state.blocks)) {
     StringMessageBox(window, IDS_DAMAGED, IDS_ERROR_TITLE, MB_ICONHAND);
     return;
   }
@@ -114,8 +113,7 @@ void UnlockCommand(HWND window) {
     PumpingWait(TITLE_RETRY_WAIT);
   }
   if (UnlockDialog(window, container.title) != UNLOCK_ACCEPTED) {
-    CloseBlock(container);
-    WipeContainerKey(container);
+    EndSession(containerSession);
     return;
   }
   // Set before the start: the answer may come while the selector is being started.
@@ -127,8 +125,7 @@ void UnlockCommand(HWND window) {
   if (DirectoryDialog(window) == 1) {
     RunExtraction(window);
   } else {
-    CloseBlock(container);
-    WipeContainerKey(container);
+    EndSession(containerSession);
   }
 }
 
@@ -154,8 +151,7 @@ void OnDirSelMessage(HWND window, LPARAM lParam) {
   if (DirectoryDialog(window) == 1) {
     RunExtraction(window);
   } else {
-    CloseBlock(container);
-    WipeContainerKey(container);
+    EndSession(containerSession);
   }
 }
 
@@ -315,9 +311,8 @@ void RunExtraction(HWND window) {
     EnableMenuItem(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
     DrawMenuBar(window);
   }
-  CloseBlock(container);
-  // The next unlock keys the cipher afresh.
-  WipeContainerKey(container);
+  // Ended already by the extraction; the next unlock opens and keys afresh.
+  EndSession(containerSession);
 }
 
 void EnableCommands(HWND window, bool unlock, bool about) {

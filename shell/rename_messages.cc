@@ -77,13 +77,13 @@ LRESULT OnRenameDone(HWND window, WPARAM wParam) {
   mainWindow.renamePending = 0;
   if (!mainWindow.extractionComplete) {
     // The files of a partial extraction have their names; the unlock command stays available.
-    CloseBlock(container);
+    EndSession(containerSession);
     return 0;
   }
   StringMessageBox(window, IDS_DONE, IDS_DONE_TITLE, MB_ICONINFORMATION);
   EnableMenuItem(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
   DrawMenuBar(window);
-  CloseBlock(container);
+  EndSession(containerSession);
   return 0;
 }
 

@@ -4,7 +4,7 @@
 
 #include "platform/win32_windows.h"
 
-#include "container/container_context.h"
+#include "container/session.h"
 #include "platform/win32_block_source.h"
 #include "platform/win32_file_system.h"
 
@@ -82,13 +82,11 @@ struct MainWindowState {
   UINT fileNameConflictMessage = 0;
 };
 
-extern ContainerContext container;
+// The one container session of the run, and its context.
+extern ContainerSession containerSession;
+extern ContainerContext& container;
 extern Win32FileSystem fileSystem;
 extern MainWindowState mainWindow;
 extern int exiting;
-
-// Overwrites the key and everything derived from it in the context with zeros: the check
-// block, the packed cipher key and the cipher tables.
-void WipeContainerKey(ContainerContext& context);
 
 }  // namespace kovessa
