@@ -115,10 +115,4 @@ void ComplainAboutStreamEnd(const std::string& path, OpenedContainer& opened) {
   ComplainAboutCut(path, opened.detected, extent == StreamExtent::Whole ? StreamExtent::EndsEarly : extent);
 }
 
-std::uint64_t StreamLength(const ContainerContext& context) {
-  auto header = std::make_unique<ContainerHeader>();
-  if (ReadContainerHeader(context, context.nameKey, *header) != HeaderStatus::Ok) return 0;
-  return static_cast<std::uint64_t>(header->data.position - StartHeaderCursor(context).position) + DataLength(*header);
-}
-
 }  // namespace kovessa::cli

@@ -10,6 +10,7 @@
 #include "container/container_context.h"
 #include "container/container_header.h"
 #include "container/session.h"
+#include "container/stream_progress.h"
 #include "executable/container_detect.h"
 
 namespace kovessa::cli {
@@ -62,9 +63,5 @@ void ComplainAboutCut(const std::string& path, const DetectedContainer& containe
 // clause such as "BLOCK2 shares its bytes with another block", for a message about a missing
 // block.
 std::string RefusedBlocksNote(const DetectedContainer& container);
-
-// The bytes of the open container's stream, header and data, as its header declares them; 0
-// when the header cannot be read.
-std::uint64_t StreamLength(const ContainerContext& context);
 
 }  // namespace kovessa::cli
