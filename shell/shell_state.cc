@@ -6,6 +6,5 @@ ContainerSession containerSession;
 ContainerContext& container = containerSession.context;
 Win32FileSystem fileSystem;
 MainWindowState mainWindow;
-int exiting = 0;
 
 }  // namespace kovessa
