@@ -7,7 +7,6 @@ set(cli_sources
   info_command.cc
   extract_command.cc
   terminal_user.cc
-  seams.cc
   pack_command.cc
   pack_output.cc
   container_key.cc

@@ -1,6 +1,8 @@
 # The container: context, key check, headers, block stream, names, extraction, integrity, LZSS.
 set(container_sources
   key_check.cc
+  session.cc
+  stream_progress.cc
   container_context.cc
   header_cursor.cc
   block_stream.cc

@@ -1,6 +1,7 @@
 # The Windows program. Its entry is compiled into each program apart from the library.
 set(shell_sources
   shell_state.cc
+  shell_lifecycle.cc
   main_window.cc
   background_extraction.cc
   rename_messages.cc
