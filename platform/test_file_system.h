@@ -120,6 +120,7 @@ class TestFileSystem : public FileSystem {
     std::string key;    // the same, folded when case is ignored
     std::string parentKey;
     bool isRoot = false;
+    bool usable = true;  // every name is valid code page 932
   };
 
   Resolved Resolve(const char* path) const;
@@ -133,6 +134,9 @@ class TestFileSystem : public FileSystem {
     return 0;
   }
   bool NameTooLong(const Resolved& resolved) const;
+  // Fails with BadName, noting `entry`, when a name of `resolved` is not valid code page 932, as
+  // the real seams cannot convert it. True when it did.
+  bool RefusedUnusable(const Resolved& resolved, const std::string& entry);
   // Why a file cannot be made at `resolved` when MayCreate refuses it: no such directory, or
   // not allowed there.
   FileError CreateRefusal(const Resolved& resolved) const;
