@@ -157,7 +157,7 @@ bool ValidCp932(const std::string& name) {
 TestFileSystem::Resolved TestFileSystem::Resolve(const char* path) const {
   Cp932Path resolved = ResolveCp932Path(current_, SplitCp932Path(path));
   Resolved result;
-  result.usable = std::all_of(resolved.names.begin(), resolved.names.end(), ValidCp932);
+  result.usable = !refuseUnconvertible_ || std::all_of(resolved.names.begin(), resolved.names.end(), ValidCp932);
   result.path = FormatCp932Path(resolved);
   result.key = ignoreCase_ ? FoldCase(result.path) : result.path;
   result.isRoot = resolved.names.empty();
@@ -478,6 +478,12 @@ EntryKind TestFileSystem::Inspect(const char* path) {
 }
 
 std::unique_ptr<File> TestFileSystem::CreateTemporary(const char* directory) {
+  // The directory checked by itself: joined to a name, a cut two-byte character at its end would
+  // take the separator for its second byte.
+  const Resolved where = Resolve(directory);
+  if (RefusedUnusable(where, "temporary " + where.path)) {
+    return nullptr;
+  }
   // Named for the log only: the file has no name in the tree until it is committed.
   char joined[PATH_BUFFER_SIZE];
   char name[32];

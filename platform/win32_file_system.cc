@@ -479,6 +479,12 @@ EntryKind Win32FileSystem::Inspect(const char* path) {
 }
 
 std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory) {
+  // The directory checked by itself: joined to a name, a cut two-byte character at its end would
+  // take the separator for its second byte.
+  std::wstring wideDirectory;
+  if (!Usable(ToWidePath(directory, wideDirectory), wideDirectory)) {
+    return nullptr;
+  }
   static DWORD counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[16];
@@ -572,6 +578,12 @@ int Win32FileSystem::Commit(File& file, const char* target, Replace replace) {
 }
 
 std::unique_ptr<File> Win32FileSystem::CreateScratch(const char* directory) {
+  // The directory checked by itself: joined to a name, a cut two-byte character at its end would
+  // take the separator for its second byte.
+  std::wstring wideDirectory;
+  if (!Usable(ToWidePath(directory, wideDirectory), wideDirectory)) {
+    return nullptr;
+  }
   static DWORD counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[16];
