@@ -85,6 +85,21 @@ TEST(NameKeyRecovery, ContentSettlesTheExtension) {
   EXPECT_GT(withContent.confidence, RecoverNameKey({bare}).confidence);
 }
 
+TEST(NameKeyRecovery, NamesImplausibleUnderTheBestKeyLowerTheConfidence) {
+  // Names of about the same lengths, so about as much evidence; only what the names are differs.
+  const std::vector<std::string> real = {"budget plan 2003.xls", "meeting notes.doc", "price list final.pdf",
+                                         "holiday photos.zip", "address book.csv"};
+  const std::vector<std::string> letters = {"qZ8#v!Lp2w=Xe;R0.k~t", "J;f0 e@Vn7^Ym$a", "Hs4&u]bQ1c9|oP_G*zW",
+                                            "r+N6yx`D3iT(gK5MA", "F2l%Uh<jO8s,dB"};
+  const RecoveredKey names = RecoverNameKey({Scrambled(real)});
+  const RecoveredKey noise = RecoverNameKey({Scrambled(letters)});
+  EXPECT_GT(names.meanPlausibility, -4.0);
+  EXPECT_LT(noise.meanPlausibility, names.meanPlausibility - 1.0);
+  EXPECT_FALSE(names.thin);
+  EXPECT_TRUE(noise.thin);
+  EXPECT_LT(noise.confidence, 0.1);
+}
+
 TEST(NameKeyRecovery, AnyNameBytesGiveAKeyOfPrintableCharacters) {
   ContainerEvidence noise;
   std::string bytes;
