@@ -8,6 +8,7 @@
 
 #include "container/container_header.h"
 #include "engine/background_output_writer.h"
+#include "engine/file_jobs.h"
 #include "engine/parallel_data_source.h"
 #include "shell/pumping_wait.h"
 #include "shell/shell_state.h"
@@ -37,7 +38,8 @@ class ProgressBlocks : public BlockSource {
     if (std::strncmp(name, "BLOCK", 5) == 0) {
       const std::uint64_t reached = std::strtoul(name + 5, nullptr, 10) * static_cast<std::uint64_t>(BLOCK_SPAN);
       const unsigned percent = static_cast<unsigned>(reached >= streamBytes_ ? 99 : reached * 100 / streamBytes_);
-      if (percent != shown_) {
+      // Jobs reading files at once reach the blocks out of order: the share shown only grows.
+      if (percent > shown_) {
         shown_ = percent;
         PostMessageW(window_, WM_EXTRACTION_PROGRESS, percent, 0);
       }
@@ -150,15 +152,18 @@ DWORD WINAPI RunJob(void* parameter) {
   Job& job = *static_cast<Job*>(parameter);
   WorkerUser user(job.window);
   StoppableFileSystem files(fileSystem);
-  // The stream is read ahead and deciphered on the cores the process may use, and the decoded
-  // data written on a thread of its own, as the command-line tool does.
+  // As the command-line tool does: files of their own share of the data are read, deciphered
+  // and written by jobs on the cores the process may use; otherwise the stream is read ahead and
+  // deciphered on those cores, and the decoded data written on a thread of its own.
   const int threads = engine::DefaultExtractThreads();
   const std::unique_ptr<DataSourceMaker> parallel = engine::MakeParallelDataSourceMaker(threads);
   const std::unique_ptr<OutputWriterMaker> writers = engine::MakeBackgroundOutputWriterMaker(files, threads);
+  const std::unique_ptr<FileJobsMaker> fileJobs = engine::MakeThreadFileJobsMaker(threads);
   ExtractionOptions how;
   how.dataSourceMaker = parallel.get();
   how.decodeFromStream = true;
   how.outputWriterMaker = writers.get();
+  how.fileJobsMaker = fileJobs.get();
   job.result = ExtractAll(container, *job.blocks, files, user, job.directory, job.summary, how);
   return 0;
 }

@@ -67,6 +67,7 @@ struct Setting {
   std::vector<int> answers;
   std::size_t missingBlock = SIZE_MAX;  // a block left out, those after it kept
   bool shortNames = false;              // short names and the rename list, else the long names only
+  bool keepList = false;                // the long names, and the rename list beside them
   bool answeredNo = false;              // every question is known to be answered no
   int entryLimit = 0;                   // files the file system can hold (inodes), 0: any
   int openLimit = 0;                    // temporaries open at once (descriptors), 0: any
@@ -108,7 +109,7 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   Outcome outcome;
   ExtractionOptions how;
   how.names = setting.shortNames ? NameRoad::ShortNames : NameRoad::LongNames;
-  how.writeRenameList = setting.shortNames;
+  how.writeRenameList = setting.shortNames || setting.keepList;
   how.dataSourceMaker = maker.get();
   how.decodeFromStream = maker != nullptr;
   const std::unique_ptr<OutputWriterMaker> writers = engine::MakeBackgroundOutputWriterMaker(safeFiles, threads);
@@ -293,6 +294,36 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       ExpectSame(plain, parallel, std::string(c.what) + ", -j " + std::to_string(threads));
       // A file known to be kept is not made first.
       if (c.setting.answeredNo) EXPECT_EQ(parallel.temporaries, plain.temporaries) << c.what;
+    }
+  }
+}
+
+TEST(ParallelExtractionTest, TheRenameListIsTheSameForEveryThreadCount) {
+  // Long names that share their first letters, names alike but for case, and the list's own
+  // name: short names are chosen for the list and for the files whose stored name cannot be
+  // used, each avoiding those chosen for the files before it.
+  ContainerRecipe recipe;
+  recipe.key = "Key";
+  recipe.flags = COMPRESSED_FLAG;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = i % 6 == 3 ? "LongDocumentName" + std::to_string(i - 1) + ".txt"
+                                        : "longdocumentname" + std::to_string(i) + ".txt";
+    recipe.files.push_back({name, Text(20000 + static_cast<std::size_t>(i) * 997, 300 + static_cast<unsigned>(i))});
+  }
+  recipe.files[10].name = "InFile.dat";
+  const auto blocks = CutIntoBlocks(WriteContainerStream(recipe));
+  for (bool shortNames : {true, false}) {
+    Setting setting;
+    setting.shortNames = shortNames;
+    setting.keepList = !shortNames;
+    setting.existing = {"LONGDO~1.TXT", "longdocumentname7.txt"};
+    setting.answers = {1, 1};
+    const std::string what = shortNames ? "short names" : "long names and the list";
+    const Outcome plain = Extract(recipe, blocks, 1, setting);
+    EXPECT_TRUE(plain.summary.listWritten) << what;
+    if (!shortNames) EXPECT_EQ(plain.summary.files[3].status, FileStatus::KeptShortName) << what;
+    for (int threads : {2, 7}) {
+      ExpectSame(plain, Extract(recipe, blocks, threads, setting), what + ", -j " + std::to_string(threads));
     }
   }
 }
