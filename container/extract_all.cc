@@ -571,7 +571,8 @@ void Extraction::ExtractFile(int index) {
     return;
   }
 
-  if (jobs_ != nullptr && naming.target.askLater && options_.overwriteAnsweredNo) {
+  // A file the user is known to keep is only read through, not made first in case of a yes.
+  if (jobs_ != nullptr && naming.target.askLater && user_.KnownAnswer() == ForeseenAnswer::No) {
     PassOverByJob(index, FileStatus::Declined, FileReason::None);
     pending_.back()->naming = naming;
     return;

@@ -61,10 +61,6 @@ struct ExtractionOptions {
   // write their files from their own threads: the file system must allow writes to different
   // open files from several threads at once, beside its other calls on this thread.
   FileJobsMaker* fileJobsMaker = nullptr;
-  // On that road, set when every overwrite question is known to be answered no (the question
-  // is still asked, in its place, for what the user is shown): a file of an existing name is
-  // then only read through, not made first in case the answer is yes.
-  bool overwriteAnsweredNo = false;
   // One flag per stored file, in stored order: only the flagged files are extracted, the others
   // are left out (NotChosen) and their data is read only where the one stream must pass it to
   // reach a chosen file. Null chooses every file.
