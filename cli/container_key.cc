@@ -1,6 +1,5 @@
 #include "cli/container_key.h"
 
-#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -10,12 +9,14 @@
 #include "cli/printable_text.h"
 #include "cli/terminal.h"
 #include "container/title.h"
+#include "container/wipe_bytes.h"
 #include "text/code_page.h"
 
 namespace kovessa::cli {
 
 bool ObtainKeyText(const KeySource& source, const std::string& prompt, bool askTwice, std::string& typed) {
   if (source.keyGiven) {
+    typed.reserve(source.key.size() + 1);
     typed = source.key;
     return true;
   }
@@ -28,8 +29,9 @@ bool ObtainKeyText(const KeySource& source, const std::string& prompt, bool askT
     }
     std::string line;
     const LineStatus status = ReadStandardInputLine(line);
+    typed.reserve(line.size() + 1);
     typed = line;
-    std::fill(line.begin(), line.end(), '\0');
+    WipeText(line);
     return FinishKeyFileRead("standard input", status, typed);
   }
   if (!source.keyFile.empty()) {
@@ -41,14 +43,15 @@ bool ObtainKeyText(const KeySource& source, const std::string& prompt, bool askT
   }
   std::string again;
   if (!ReadSecretLine(prompt, typed) || (askTwice && !ReadSecretLine("Key again: ", again))) {
-    std::fill(typed.begin(), typed.end(), '\0');
+    WipeText(typed);
+    WipeText(again);
     std::cerr << "kovessa: no key was typed\n";
     return false;
   }
   const bool same = !askTwice || typed == again;
-  std::fill(again.begin(), again.end(), '\0');
+  WipeText(again);
   if (!same) {
-    std::fill(typed.begin(), typed.end(), '\0');
+    WipeText(typed);
     std::cerr << "kovessa: the two keys differ; nothing was written\n";
     return false;
   }
@@ -56,13 +59,18 @@ bool ObtainKeyText(const KeySource& source, const std::string& prompt, bool askT
 }
 
 bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SIZE]) {
+  // Room for the whole conversion up front (code page 932 never takes more bytes than UTF-8),
+  // so that no grown copy of the key is left behind.
   std::string cp932;
+  cp932.reserve(typed.size() + 1);
   if (!Utf8ToCp932(typed, cp932)) {
+    WipeText(cp932);
     std::cerr << "kovessa: the key holds characters that code page 932 lacks\n";
     return false;
   }
   const std::size_t length = std::strlen(cp932.c_str());
   if (length == 0) {
+    WipeText(cp932);
     std::cerr << "kovessa: the key is empty\n";
     return false;
   }
@@ -71,12 +79,18 @@ bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SI
   }
   std::memset(padded, 0, KEY_BUFFER_SIZE);
   std::memcpy(padded, cp932.c_str(), length < PADDED_KEY_LENGTH ? length : PADDED_KEY_LENGTH);
-  std::fill(cp932.begin(), cp932.end(), '\0');
+  WipeText(cp932);
   PadKey(padded);
   return true;
 }
 
-int UnlockContainer(const KeySource& source, const std::string& containerPath, ContainerContext& context) {
+int UnlockContainer(KeySource& source, const std::string& containerPath, ContainerSession& session) {
+  // However this ends, the key given with -k is wiped with the rest.
+  struct KeyWiper {
+    std::string& key;
+    ~KeyWiper() { WipeText(key); }
+  } wiper{source.key};
+  ContainerContext& context = session.context;
   if (!ReadTitle(context)) {
     std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";
     return EXIT_UNUSABLE;
@@ -92,10 +106,10 @@ int UnlockContainer(const KeySource& source, const std::string& containerPath, C
     }
     char padded[KEY_BUFFER_SIZE];
     const bool padOk = PadTypedKey(typed, source.quiet, padded);
-    std::fill(typed.begin(), typed.end(), '\0');
+    WipeText(typed);
+    const KeyVerdict verdict = padOk ? UnlockSession(session, padded) : KeyVerdict::Rejected;
+    WipeBytes(padded, sizeof padded);
     if (!padOk) return EXIT_UNUSABLE;
-    const KeyVerdict verdict = CheckKey(reinterpret_cast<const std::uint8_t*>(padded), context);
-    std::memset(padded, 0, sizeof padded);
     if (verdict == KeyVerdict::Damaged) {
       std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";
       return EXIT_UNUSABLE;

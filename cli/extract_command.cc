@@ -14,12 +14,12 @@
 #include "cli/integrity_report.h"
 #include "cli/opened_container.h"
 #include "cli/printable_text.h"
-#include "cli/seams.h"
 #include "cli/standard_output.h"
 #include "container/block_stream.h"
 #include "container/container_header.h"
 #include "container/extract_all.h"
 #include "container/key_check.h"
+#include "container/stream_progress.h"
 #include "container/verify_all.h"
 #include "engine/background_output_writer.h"
 #include "engine/file_jobs.h"
@@ -31,9 +31,6 @@
 namespace kovessa::cli {
 
 namespace {
-
-// The target directory as the core sees it: a drive standing for the host directory.
-constexpr const char* TARGET_ROOT = "O:\\";
 
 // Standard output as the sink of the chosen files' data.
 class StandardOutputSink : public ByteSink {
@@ -77,7 +74,7 @@ int WriteToStandardOutput(OpenedContainer& opened, const ExtractOptions& options
       WriteChosenFiles(context, *opened.detected.source, chosen, sink, files,
                        [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
                        parallel.get());
-  CloseBlock(context);
+  EndSession(*opened.session);
   progress.Clear();
   if (status != VerifyStatus::Ok) {
     ComplainAboutHeader(options.container, context);
@@ -178,8 +175,8 @@ int RunExtract(const ExtractOptions& options) {
   // nothing to do, and no key is asked for.
   FileChoice choice;
   if (int status = ChooseFilesOf(opened, options.container, options.names, choice)) return status;
-  if (int status = UnlockContainer({options.keyGiven, options.key, options.keyFile, options.quiet},
-                                   options.container, context)) {
+  KeySource key{options.keyGiven, options.key, options.keyFile, options.quiet};
+  if (int status = UnlockContainer(key, options.container, *opened.session)) {
     return status;
   }
   if (options.toStandardOutput) {
@@ -192,7 +189,7 @@ int RunExtract(const ExtractOptions& options) {
   const std::string given = options.directory.empty() ? "." : options.directory;
   if (!PrepareDirectory(given, directory)) return EXIT_UNUSABLE;
   HostFileSystem files;
-  if (!files.MapDrive('O', PathUtf8(directory)) || !files.SetCurrentDirectory(TARGET_ROOT)) {
+  if (!MapTargetDirectory(files, PathUtf8(directory))) {
     std::cerr << "kovessa: " << PrintableHost(given) << ": the target directory cannot be opened: "
               << std::strerror(errno) << "\n";
     return EXIT_UNUSABLE;
@@ -201,7 +198,8 @@ int RunExtract(const ExtractOptions& options) {
   ProtectInput(files, options.container);
 
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);
-  ProgressBlockSource blocks(*opened.detected.source, StreamLength(context), progress);
+  ProgressBlockSource blocks(*opened.detected.source, StreamLength(context),
+                            [&progress](const StreamProgress& reached) { progress.Update(reached.done, reached.total); });
   const OverwritePolicy policy = OverwritePolicyOf(options.overwrite);
   TerminalUser user(files, policy, options.quiet, progress);
   ExtractionOptions how;
@@ -231,9 +229,9 @@ int RunExtract(const ExtractOptions& options) {
     how.refusedFiles = &refusedFiles;
     recordTrouble = ReportRecordTrouble(integrity, options.container);
   }
-  ExtractAll(context, blocks, files, user, TARGET_ROOT, &summary, how);
-  // The open block may now come from `blocks`, which ends with this function.
-  CloseBlock(context);
+  // The session ends with it: the open block may come from `blocks`, which ends with this
+  // function, and the key is needed no more.
+  ExtractSession(*opened.session, blocks, files, user, TARGET_ROOT, &summary, how);
   progress.Clear();
 
   bool all = ReportFiles(files, summary);

@@ -8,6 +8,7 @@
 #include "cli/host_integrity.h"
 #include "cli/printable_text.h"
 #include "container/key_check.h"
+#include "container/wipe_bytes.h"
 #include "engine/file_jobs.h"
 
 namespace kovessa::cli {
@@ -47,7 +48,7 @@ IntegrityVerdict CheckIntegrityAlongside(ContainerContext& context, BlockSource&
   alongside(shared);
   side->WaitOldest();
   if (!concurrent) CloseBlock(context);
-  std::fill(std::begin(padded), std::end(padded), 0);
+  WipeBytes(padded, sizeof padded);
   return verdict;
 }
 

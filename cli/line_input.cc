@@ -1,9 +1,9 @@
 #include "cli/line_input.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include "cli/printable_text.h"
+#include "container/wipe_bytes.h"
 
 namespace kovessa::cli {
 
@@ -16,7 +16,7 @@ bool FinishKeyFileRead(const std::string& path, LineStatus status, std::string& 
     case LineStatus::Line:
       return true;
     case LineStatus::End:
-      key.clear();
+      WipeText(key);
       return true;  // an empty key; the caller says so
     case LineStatus::TooLong:
       ComplainAboutKeyFile(path, "its first line is longer than " + std::to_string(MAX_INPUT_LINE) +
@@ -30,8 +30,7 @@ bool FinishKeyFileRead(const std::string& path, LineStatus status, std::string& 
       ComplainAboutKeyFile(path, "cannot be read");
       break;
   }
-  std::fill(key.begin(), key.end(), '\0');
-  key.clear();
+  WipeText(key);
   return false;
 }
 

@@ -35,7 +35,10 @@ bool WaitReadable(int fd, Clock::time_point deadline) {
 
 // One line from `fd`; with `deadline`, every byte must come before it.
 LineStatus ReadLineFrom(int fd, std::string& line, const Clock::time_point* deadline) {
+  // Room for the longest line up front: growing the buffer would leave a copy of what was read
+  // (a key) in memory given back unwiped.
   line.clear();
+  line.reserve(MAX_INPUT_LINE + 2);
   bool any = false;
   for (;;) {
     if (deadline != nullptr && !WaitReadable(fd, *deadline)) return LineStatus::TimedOut;

@@ -15,7 +15,10 @@ namespace kovessa::cli {
 namespace {
 
 LineStatus ReadLineFrom(int fd, std::string& line) {
+  // Room for the longest line up front: growing the buffer would leave a copy of what was read
+  // (a key) in memory given back unwiped.
   line.clear();
+  line.reserve(MAX_INPUT_LINE + 2);
   bool any = false;
   for (;;) {
     char byte = 0;

@@ -14,10 +14,6 @@
 
 namespace kovessa::cli {
 
-OpenedContainer::~OpenedContainer() {
-  if (context) CloseBlock(*context);
-}
-
 int OpenContainer(const std::string& path, const std::string& nameKey, OpenedContainer& opened, bool settleNameKey) {
   const bool givenKey = !nameKey.empty() && !IsAutoNameKey(nameKey);
   if (givenKey && !IsValidNameKey(nameKey.c_str())) {
@@ -31,7 +27,7 @@ int OpenContainer(const std::string& path, const std::string& nameKey, OpenedCon
     std::cerr << "kovessa: " << PrintableHost(opened.detected.message) << "\n";
     return EXIT_UNUSABLE;
   }
-  if (!OpenBlock(*opened.context, *opened.detected.source, "BLOCK0", BLOCK_TYPE)) {
+  if (!OpenSession(*opened.session, *opened.detected.source)) {
     const std::string refused = RefusedBlocksNote(opened.detected);
     std::cerr << "kovessa: " << PrintableHost(path) << ": the first block of the container cannot be read"
               << (refused.empty() ? "" : ": " + refused) << "\n";
@@ -117,12 +113,6 @@ void ComplainAboutStreamEnd(const std::string& path, OpenedContainer& opened) {
   if (OpenBlock(*opened.context, *opened.detected.source, "BLOCK0", BLOCK_TYPE)) extent = MeasureStream(opened);
   // The blocks are whole, yet the stream ended: a block gave fewer bytes when it was read.
   ComplainAboutCut(path, opened.detected, extent == StreamExtent::Whole ? StreamExtent::EndsEarly : extent);
-}
-
-std::uint64_t StreamLength(const ContainerContext& context) {
-  auto header = std::make_unique<ContainerHeader>();
-  if (ReadContainerHeader(context, context.nameKey, *header) != HeaderStatus::Ok) return 0;
-  return static_cast<std::uint64_t>(header->data.position - StartHeaderCursor(context).position) + DataLength(*header);
 }
 
 }  // namespace kovessa::cli

@@ -1,4 +1,4 @@
-// A container opened for one command: its block source, its first block open in the context,
+// A container opened for one command: its block source, the session with its first block open,
 // and the name key to read it with.
 #pragma once
 
@@ -9,16 +9,18 @@
 #include "cli/file_choice.h"
 #include "container/container_context.h"
 #include "container/container_header.h"
+#include "container/session.h"
+#include "container/stream_progress.h"
 #include "executable/container_detect.h"
 
 namespace kovessa::cli {
 
 struct OpenedContainer {
   DetectedContainer detected;
-  std::unique_ptr<ContainerContext> context = std::make_unique<ContainerContext>();
+  // Ends (block given back, key wiped) before the block source goes.
+  std::unique_ptr<ContainerSession> session = std::make_unique<ContainerSession>();
+  ContainerContext* context = &session->context;
   std::string nameKey;
-
-  ~OpenedContainer();
 };
 
 // Detects and opens `path` and its "BLOCK0"; `nameKey` empty means the build's, "auto" one
@@ -61,9 +63,5 @@ void ComplainAboutCut(const std::string& path, const DetectedContainer& containe
 // clause such as "BLOCK2 shares its bytes with another block", for a message about a missing
 // block.
 std::string RefusedBlocksNote(const DetectedContainer& container);
-
-// The bytes of the open container's stream, header and data, as its header declares them; 0
-// when the header cannot be read.
-std::uint64_t StreamLength(const ContainerContext& context);
 
 }  // namespace kovessa::cli

@@ -22,6 +22,7 @@
 #include "container/name_key.h"
 #include "container/integrity_record.h"
 #include "container/key_check.h"
+#include "container/wipe_bytes.h"
 #include "creator/container_packer.h"
 #include "creator/integrity_record_writer.h"
 #include "creator/stored_names.h"
@@ -186,7 +187,7 @@ struct PaddedKey {
     std::memcpy(text, key.data(), std::min(key.size(), sizeof text - 1));
     PadKey(text);
     std::memcpy(bytes, text, sizeof bytes);
-    std::fill(std::begin(text), std::end(text), '\0');
+    WipeBytes(text, sizeof text);
   }
   ~PaddedKey() { Wipe(); }
   void Wipe() {
@@ -286,7 +287,7 @@ int RunPack(const PackOptions& options) {
     return EXIT_UNUSABLE;
   }
   const bool keyOk = KeyToCp932(typed, settings.key);
-  std::fill(typed.begin(), typed.end(), '\0');
+  WipeText(typed);
   if (!keyOk) return EXIT_UNUSABLE;
 
   ContainerPacker packer;
@@ -297,7 +298,7 @@ int RunPack(const PackOptions& options) {
   if (!options.quiet) WarnAboutWeakKeys(options, settings.key.size());
   // The padded key, from which the integrity record's key is derived.
   PaddedKey padded(settings.key);
-  std::fill(settings.key.begin(), settings.key.end(), '\0');
+  WipeText(settings.key);
 
   // An existing output is replaced only when the user says so, before any work is done.
   ProgressBar progress(StandardErrorIsTerminal() && !options.quiet);

@@ -8,6 +8,7 @@
 #include "cli/echo_off_posix.h"
 #include "cli/line_input.h"
 #include "cli/terminal.h"
+#include "container/wipe_bytes.h"
 #include "platform/temporary_registry.h"
 
 namespace kovessa::cli {
@@ -45,7 +46,7 @@ bool ReadSecretLine(const std::string& prompt, std::string& line) {
     ShowPrompt(prompt);
     read = ReadStandardInputLine(line) == LineStatus::Line;
   }
-  if (!read) line.clear();
+  if (!read) WipeText(line);
   return read;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/line_input.h"
 #include "cli/terminal.h"
+#include "container/wipe_bytes.h"
 
 namespace kovessa::cli {
 
@@ -26,14 +27,21 @@ std::string ToUtf8(const std::wstring& wide) {
   return text;
 }
 
-// One line typed at the console, without its line end.
+// One line typed at the console, without its line end; false for none, or for one longer than
+// any input the tool takes. The line may be a key: its room is reserved up front, so that
+// growing leaves no copy behind, and the read buffer is wiped.
 bool ReadConsoleLine(HANDLE input, std::wstring& line) {
   line.clear();
+  line.reserve(MAX_INPUT_LINE + 256);
   wchar_t buffer[256];
   for (;;) {
     DWORD got = 0;
-    if (!ReadConsoleW(input, buffer, 256, &got, nullptr) || got == 0) return !line.empty();
-    line.append(buffer, got);
+    const bool read = ReadConsoleW(input, buffer, 256, &got, nullptr) && got != 0;
+    const bool fits = read && line.size() + got <= line.capacity();
+    if (fits) line.append(buffer, got);
+    WipeBytes(buffer, sizeof buffer);
+    if (!read) return !line.empty();
+    if (!fits) return false;
     const std::size_t end = line.find(L'\n');
     if (end != std::wstring::npos) {
       line.resize(end);
@@ -66,7 +74,7 @@ bool ReadSecretLine(const std::string& prompt, std::string& line) {
   if (!GetConsoleMode(input, &saved)) {
     // Not a console: a line of standard input, as on POSIX.
     const bool read = ReadStandardInputLine(line) == LineStatus::Line;
-    if (!read) line.clear();
+    if (!read) WipeText(line);
     return read;
   }
   SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
@@ -74,8 +82,12 @@ bool ReadSecretLine(const std::string& prompt, std::string& line) {
   const bool read = ReadConsoleLine(input, wide);
   SetConsoleMode(input, saved);
   std::cerr << "\n";
-  line = ToUtf8(wide);
-  std::fill(wide.begin(), wide.end(), L'\0');
+  std::string converted = ToUtf8(wide);
+  line.reserve(converted.size() + 1);
+  line.assign(converted);
+  WipeText(converted);
+  WipeBytes(wide.data(), wide.capacity() * sizeof(wchar_t));
+  if (!read) WipeText(line);
   return read;
 }
 

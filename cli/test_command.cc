@@ -27,8 +27,8 @@ int RunTest(const TestOptions& options) {
   // nothing to do, and no key is asked for.
   FileChoice choice;
   if (int status = ChooseFilesOf(opened, options.container, options.names, choice)) return status;
-  if (int status = UnlockContainer({options.keyGiven, options.key, options.keyFile, options.quiet},
-                                   options.container, context)) {
+  KeySource key{options.keyGiven, options.key, options.keyFile, options.quiet};
+  if (int status = UnlockContainer(key, options.container, *opened.session)) {
     return status;
   }
 
@@ -41,12 +41,10 @@ int RunTest(const TestOptions& options) {
   // The integrity record is checked while the data is decoded.
   const IntegrityVerdict integrity =
       CheckIntegrityAlongside(context, *opened.detected.source, threads, [&](BlockSource& blocks) {
-        status = VerifyAll(context, blocks, files,
-                           [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
-                           parallel.get(), fileJobs.get());
+        status = TestSession(*opened.session, blocks, files,
+                             [&progress](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
+                             parallel.get(), fileJobs.get());
       });
-  // The open block may have moved on to a later one of the same source; give it back now.
-  CloseBlock(context);
   progress.Clear();
   if (status != VerifyStatus::Ok) {
     ComplainAboutHeader(options.container, context);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "container/container_header.h"
+#include "container/stream_progress.h"
 #include "engine/background_output_writer.h"
 #include "engine/file_jobs.h"
 #include "engine/parallel_data_source.h"
@@ -24,42 +24,29 @@ std::atomic<bool> stopRequested{false};
 HANDLE runningWorker = nullptr;
 ExtractionSummary* runningSummary = nullptr;
 
-// The module's blocks, counting which one the stream has come to.
-class ProgressBlocks : public BlockSource {
+// The blocks of the running extraction: once a stop was asked for, the stream ends at the next
+// block.
+class StoppableBlocks : public BlockSource {
  public:
-  ProgressBlocks(BlockSource& inner, HWND window, std::uint64_t streamBytes)
-      : inner_(inner), window_(window), streamBytes_(streamBytes == 0 ? 1 : streamBytes) {}
+  explicit StoppableBlocks(BlockSource& inner) : inner_(inner) {}
 
   BlockView Acquire(const char* name, const char* type) override {
     if (stopRequested) {
       return BlockView{};  // the stream ends here: every later file is passed over
     }
-    // "BLOCKn": the stream has reached n blocks of BLOCK_SPAN bytes.
-    if (std::strncmp(name, "BLOCK", 5) == 0) {
-      const std::uint64_t reached = std::strtoul(name + 5, nullptr, 10) * static_cast<std::uint64_t>(BLOCK_SPAN);
-      const unsigned percent = static_cast<unsigned>(reached >= streamBytes_ ? 99 : reached * 100 / streamBytes_);
-      // Jobs reading files at once reach the blocks out of order: the share shown only grows.
-      if (percent > shown_) {
-        shown_ = percent;
-        PostMessageW(window_, WM_EXTRACTION_PROGRESS, percent, 0);
-      }
 #ifdef KOVESSA_TEST_HOOKS
-      // Test builds can be slowed down, block by block, to be watched while they work.
-      wchar_t wait[16];
-      if (GetEnvironmentVariableW(L"KOVESSA_TEST_BLOCK_WAIT", wait, 16) > 0) {
-        Sleep(static_cast<DWORD>(_wtoi(wait)));
-      }
-#endif
+    // Test builds can be slowed down, block by block, to be watched while they work.
+    wchar_t wait[16];
+    if (std::strncmp(name, "BLOCK", 5) == 0 && GetEnvironmentVariableW(L"KOVESSA_TEST_BLOCK_WAIT", wait, 16) > 0) {
+      Sleep(static_cast<DWORD>(_wtoi(wait)));
     }
+#endif
     return inner_.Acquire(name, type);
   }
   void Release(const BlockView& view) override { inner_.Release(view); }
 
  private:
   BlockSource& inner_;
-  HWND window_;
-  std::uint64_t streamBytes_;
-  unsigned shown_ = 0;
 };
 
 // A file of the extraction opened before a stop was asked for: from the stop on, it reads and
@@ -164,21 +151,10 @@ DWORD WINAPI RunJob(void* parameter) {
   how.decodeFromStream = true;
   how.outputWriterMaker = writers.get();
   how.fileJobsMaker = fileJobs.get();
-  job.result = ExtractAll(container, *job.blocks, files, user, job.directory, job.summary, how);
+  // The session ends with the extraction: the block goes back through the counting source
+  // while it still exists, and the key is wiped.
+  job.result = ExtractSession(containerSession, *job.blocks, files, user, job.directory, job.summary, how);
   return 0;
-}
-
-// The stream bytes of all stored files, for the share shown.
-std::uint64_t StreamBytes() {
-  auto header = std::make_unique<ContainerHeader>();
-  if (ReadContainerHeader(container, container.nameKey, *header) != HeaderStatus::Ok) {
-    return 0;
-  }
-  std::uint64_t total = 0;
-  for (int i = 0; i < header->fileCount; ++i) {
-    total += static_cast<std::uint64_t>(header->files[i].size) + header->files[i].fill;
-  }
-  return total;
 }
 
 }  // namespace
@@ -208,7 +184,16 @@ const ExtractionSummary* WaitForExtractionEnd() {
 }
 
 int ExtractInBackground(HWND window, const char* directory, ExtractionSummary& summary) {
-  ProgressBlocks blocks(*mainWindow.blocks, window, StreamBytes());
+  // The share of the stream read goes to the caption, posted from the worker when it changes.
+  unsigned shown = 0;
+  ProgressBlockSource counted(*mainWindow.blocks, StreamLength(container), [window, &shown](const StreamProgress& reached) {
+    const unsigned percent = ProgressPercent(reached);
+    if (percent != shown) {
+      shown = percent;
+      PostMessageW(window, WM_EXTRACTION_PROGRESS, percent, 0);
+    }
+  });
+  StoppableBlocks blocks(counted);
   Job job{window, directory, &summary, &blocks};
   ShowExtractionProgress(window, 0);
   stopRequested = false;
@@ -230,8 +215,8 @@ int ExtractInBackground(HWND window, const char* directory, ExtractionSummary& s
   while (PeekMessageW(&stale, window, WM_EXTRACTION_PROGRESS, WM_EXTRACTION_PROGRESS, PM_REMOVE)) {
   }
   SetWindowTextW(window, CAPTION);
-  // The context holds the block through the counting source, which ends here.
-  CloseBlock(container);
+  // Ended already, unless the worker never ran.
+  EndSession(containerSession);
   return job.result;
 }
 

@@ -192,13 +192,13 @@ void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory
   // started.
   mainWindow.renameTag = RenameReportTag(reinterpret_cast<const std::uint16_t*>(wideDirectory.c_str()),
                                          wideDirectory.size());
-  mainWindow.renamePending = 1;
+  ApplyShellEvent(mainWindow.lifecycle, ShellEvent::RenameBegins);
   if (HANDLE process = StartRenameProgram(window, program, wideDirectory, wideDirectory)) {
     mainWindow.renameProgramStarted = 1;
     EndRenameProcess(false);
     mainWindow.renameProcess = process;
   } else {
-    mainWindow.renamePending = 0;
+    ApplyShellEvent(mainWindow.lifecycle, ShellEvent::RenameEnds);
   }
 }
 

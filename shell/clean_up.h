@@ -17,7 +17,7 @@ int IsWin32Host();
 // Writes the resource "EXEFILE"/"RENAME" as "stolname.exe" into `directory` (never over a file
 // of the user's: an existing file of that name must hold exactly this program) and starts it there
 // with the directory as its command line; the window then waits for its report
-// (renamePending). Ends silently when the resource is missing, the file cannot be written or
+// (Renaming). Ends silently when the resource is missing, the file cannot be written or
 // the start fails.
 void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory);
 

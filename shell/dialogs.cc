@@ -142,11 +142,11 @@ INT_PTR CALLBACK UnlockProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         char* key = mainWindow.keyBuffer;
         KeyVerdict verdict = KeyVerdict::Rejected;
         if (ReadKey(dialog, key)) {
-          PadKey(key);
-          verdict = CheckKey(reinterpret_cast<const std::uint8_t*>(key), container);
+          verdict = UnlockSession(containerSession, key);
         }
         // The cipher is keyed now; the typed key and the deciphered check block (the key
-        // itself when it was right) are needed no longer.
+        // itself when it was right: the program checks no integrity record) are needed no
+        // longer.
         SecureZeroMemory(key, KEY_BUFFER_BYTES);
         SecureZeroMemory(container.checkBlock, sizeof container.checkBlock);
         if (verdict == KeyVerdict::Accepted) {

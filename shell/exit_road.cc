@@ -16,36 +16,35 @@ namespace {
 // How long the end of the session waits for a rename mode still at work to let go of its list.
 constexpr DWORD RENAME_MODE_END_LIMIT = 10000;
 
-bool FilesOnDisk() { return mainWindow.extracting || mainWindow.filesWritten > 0; }
+bool FilesOnDisk() { return IsExtracting(mainWindow.lifecycle) || mainWindow.filesWritten > 0; }
 
 }  // namespace
 
 void RequestClose(HWND window) {
-  if (exiting) {
-    return;
+  switch (ApplyShellEvent(mainWindow.lifecycle, ShellEvent::CloseAsked)) {
+    case ShellAction::StopExtraction:
+      RequestExtractionStop();
+      break;
+    case ShellAction::Exit:
+      PostMessageW(window, WM_COMMAND, IDM_EXIT, 0);
+      break;
+    case ShellAction::None:
+      break;
   }
-  if (mainWindow.extracting) {
-    mainWindow.closeAfterExtraction = 1;
-    RequestExtractionStop();
-    return;
-  }
-  PostMessageW(window, WM_COMMAND, IDM_EXIT, 0);
 }
 
 void ExitCommand(HWND window) {
-  exiting = 1;
   RunExitRoad(window);
   DestroyWindow(window);
 }
 
 void RunExitRoad(HWND window) {
   MainWindowState& state = mainWindow;
-  if (state.exitRoadBegun) {
+  if (IsExiting(state.lifecycle)) {
     return;
   }
-  state.exitRoadBegun = 1;
-  // A report or a selector's answer that comes only now has no window left to complete.
-  state.renamePending = 0;
+  // From now on a report or a selector's answer has no window left to complete.
+  ApplyShellEvent(state.lifecycle, ShellEvent::ExitBegins);
   state.selectorPending = 0;
   EnableCommands(window, false, false);
   if (state.filesExtracted) {
@@ -97,7 +96,7 @@ void OnEndSession(HWND window, bool ending) {
   ReleaseTargetDirectory();
   ShutdownBlockReasonDestroy(window);
   SecureZeroMemory(state.keyBuffer, KEY_BUFFER_BYTES);
-  WipeContainerKey(container);
+  EndSession(containerSession);
   ExitProcess(0);
 }
 

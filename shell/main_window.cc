@@ -71,7 +71,6 @@ void OnCreate(HWND window) {
   state.keyBuffer = new char[KEY_BUFFER_BYTES]();
   state.filesExtracted = 0;
   state.selectorPending = 0;
-  state.renamePending = 0;
   state.blocks = new Win32BlockSource(state.appInstance);
   state.picturePalette = BuildPicturePalette(state.appInstance);
   listFont = CreateListFont(window);
@@ -81,7 +80,7 @@ void OnDestroy(HWND window) {
   MainWindowState& state = mainWindow;
   // Ran already when the exit command destroyed the window.
   RunExitRoad(window);
-  CloseBlock(container);
+  EndSession(containerSession);
   if (listFont != nullptr) {
     DeleteObject(listFont);
     listFont = nullptr;
@@ -91,7 +90,6 @@ void OnDestroy(HWND window) {
     state.picturePalette = nullptr;
   }
   SecureZeroMemory(state.keyBuffer, KEY_BUFFER_BYTES);
-  WipeContainerKey(container);
   delete[] state.targetDirectory;
   delete[] state.keyBuffer;
   state.targetDirectory = nullptr;
@@ -106,7 +104,7 @@ void OnDestroy(HWND window) {
 void UnlockCommand(HWND window) {
   MainWindowState& state = mainWindow;
   state.selectorPending = 0;
-  if (!OpenBlock(container, *state.blocks, "BLOCK0", BLOCK_TYPE)) {
+  if (!OpenSession(containerSession, *state.blocks)) {
     StringMessageBox(window, IDS_DAMAGED, IDS_ERROR_TITLE, MB_ICONHAND);
     return;
   }
@@ -114,8 +112,7 @@ void UnlockCommand(HWND window) {
     PumpingWait(TITLE_RETRY_WAIT);
   }
   if (UnlockDialog(window, container.title) != UNLOCK_ACCEPTED) {
-    CloseBlock(container);
-    WipeContainerKey(container);
+    EndSession(containerSession);
     return;
   }
   // Set before the start: the answer may come while the selector is being started.
@@ -127,8 +124,7 @@ void UnlockCommand(HWND window) {
   if (DirectoryDialog(window) == 1) {
     RunExtraction(window);
   } else {
-    CloseBlock(container);
-    WipeContainerKey(container);
+    EndSession(containerSession);
   }
 }
 
@@ -137,7 +133,7 @@ void UnlockCommand(HWND window) {
 // may be meant for another instance.
 void OnDirSelMessage(HWND window, LPARAM lParam) {
   MainWindowState& state = mainWindow;
-  if (exiting || !state.selectorPending || container.blockHandle == 0) {
+  if (IsExiting(state.lifecycle) || !state.selectorPending || container.blockHandle == 0) {
     return;
   }
   const ATOM atom = LOWORD(lParam);
@@ -154,8 +150,7 @@ void OnDirSelMessage(HWND window, LPARAM lParam) {
   if (DirectoryDialog(window) == 1) {
     RunExtraction(window);
   } else {
-    CloseBlock(container);
-    WipeContainerKey(container);
+    EndSession(containerSession);
   }
 }
 
@@ -188,15 +183,12 @@ void OpenListedFile(HWND window) {
 }
 
 void OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
-  // Once the exit command ran, the window only waits for its end (messages are still
-  // dispatched while the files are wiped): no command may start anything new.
-  if (exiting) {
-    return;
-  }
   const UINT id = LOWORD(wParam);
   const UINT code = HIWORD(wParam);
-  // While an extraction runs only closing is taken: it stops the extraction first.
-  if (mainWindow.extracting) {
+  // While an extraction runs only closing is taken: it stops the extraction first. Once the
+  // exit command ran, the window only waits for its end (messages are still dispatched while
+  // the files are wiped): no command may start anything new.
+  if (!TakesCommands(mainWindow.lifecycle)) {
     if (id == IDM_EXIT) {
       RequestClose(window);
     }
@@ -260,7 +252,7 @@ void RunExtraction(HWND window) {
   state.filesExtracted = 1;
   // Reports of an earlier run's rename program no longer belong to the list made now, and what
   // that run wrote of the rename files lies in its own directory.
-  state.renamePending = 0;
+  ApplyShellEvent(state.lifecycle, ShellEvent::ExtractionBegins);
   state.renameProgramStarted = 0;
   state.renameProgramWritten = 0;
   state.renameListWritten = 0;
@@ -278,11 +270,9 @@ void RunExtraction(HWND window) {
   InvalidateRect(window, nullptr, FALSE);
 
   ExtractionSummary summary;
-  state.extracting = 1;
-  state.closeAfterExtraction = 0;
   EnableCommands(window, false, false);
   const int extracted = ExtractInBackground(window, state.targetDirectory, summary) || !SomethingNotWritten(summary);
-  state.extracting = 0;
+  const bool closeAsked = ApplyShellEvent(state.lifecycle, ShellEvent::ExtractionEnds) == ShellAction::Exit;
   EnableCommands(window, true, true);
   SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
   state.extractionComplete = extracted;
@@ -290,7 +280,7 @@ void RunExtraction(HWND window) {
   // The rename program works from the rename list: without one of this run's own (the user
   // kept an older "InFile.dat") it is not started, and the files keep their short names.
   const bool rename = state.win32Host && state.renameListWritten;
-  if (state.closeAfterExtraction) {
+  if (closeAsked) {
     // Stopped by closing: no failure is shown; the files written so far get their long names
     // (kept on No), and the exit road asks the delete question about them.
     if (summary.written > 0 && rename) {
@@ -315,16 +305,15 @@ void RunExtraction(HWND window) {
     EnableMenuItem(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
     DrawMenuBar(window);
   }
-  CloseBlock(container);
-  // The next unlock keys the cipher afresh.
-  WipeContainerKey(container);
+  // Ended already by the extraction; the next unlock opens and keys afresh.
+  EndSession(containerSession);
 }
 
 void EnableCommands(HWND window, bool unlock, bool about) {
   HMENU menu = GetMenu(window);
   EnableMenuItem(menu, IDM_UNLOCK, MF_BYCOMMAND | (unlock ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
   EnableMenuItem(menu, IDM_ABOUT, MF_BYCOMMAND | (about ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
-  EnableMenuItem(menu, IDM_EXIT, MF_BYCOMMAND | (exiting ? MF_DISABLED | MF_GRAYED : MF_ENABLED));
+  EnableMenuItem(menu, IDM_EXIT, MF_BYCOMMAND | (IsExiting(mainWindow.lifecycle) ? MF_DISABLED | MF_GRAYED : MF_ENABLED));
   DrawMenuBar(window);
 }
 
@@ -440,7 +429,7 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       OnCommand(window, wParam, lParam);
       return 0;
     case WM_LBUTTONDOWN:
-      if (mainWindow.extracting) {
+      if (!TakesCommands(mainWindow.lifecycle)) {
         return 0;
       }
       PostMessageW(window, WM_COMMAND, mainWindow.filesExtracted ? IDM_ABOUT : IDM_UNLOCK, 0);
@@ -465,17 +454,17 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       return answer;
     }
     case WM_EXTRACTION_PROGRESS:
-      if (mainWindow.extracting) {
+      if (IsExtracting(mainWindow.lifecycle)) {
         ShowExtractionProgress(window, wParam);
       }
       return 0;
     case WM_SETCURSOR:
-      if (mainWindow.extracting && LOWORD(lParam) == HTCLIENT) {
+      if (IsExtracting(mainWindow.lifecycle) && LOWORD(lParam) == HTCLIENT) {
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
         return TRUE;
       }
       // The rename program works: the window answers, but its list is not final yet.
-      if (mainWindow.renamePending && LOWORD(lParam) == HTCLIENT) {
+      if (AwaitsRenameReports(mainWindow.lifecycle) && LOWORD(lParam) == HTCLIENT) {
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_APPSTARTING)));
         return TRUE;
       }

@@ -26,13 +26,13 @@ void AddAtomName(LPARAM lParam) {
 }
 
 bool OwnReport(WPARAM wParam) {
-  return mainWindow.renamePending && !mainWindow.extracting && wParam == mainWindow.renameTag;
+  return AwaitsRenameReports(mainWindow.lifecycle) && wParam == mainWindow.renameTag;
 }
 
 // A report of this window's own rename program that comes while the window is exiting is not
 // acted on, but its atom is this window's to delete.
 void DropLateReport(WPARAM wParam, LPARAM lParam) {
-  if (exiting && mainWindow.renameProgramStarted && wParam == mainWindow.renameTag && lParam != 0) {
+  if (IsExiting(mainWindow.lifecycle) && mainWindow.renameProgramStarted && wParam == mainWindow.renameTag && lParam != 0) {
     GlobalDeleteAtom(LOWORD(lParam));
   }
 }
@@ -72,18 +72,18 @@ LRESULT OnRenameDone(HWND window, WPARAM wParam) {
   if (!OwnReport(wParam)) {
     return 0;
   }
-  // Cleared before the box: its message loop may meet further reports, which are no longer
+  // Left before the box: its message loop may meet further reports, which are no longer
   // this window's.
-  mainWindow.renamePending = 0;
+  ApplyShellEvent(mainWindow.lifecycle, ShellEvent::RenameEnds);
   if (!mainWindow.extractionComplete) {
     // The files of a partial extraction have their names; the unlock command stays available.
-    CloseBlock(container);
+    EndSession(containerSession);
     return 0;
   }
   StringMessageBox(window, IDS_DONE, IDS_DONE_TITLE, MB_ICONINFORMATION);
   EnableMenuItem(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
   DrawMenuBar(window);
-  CloseBlock(container);
+  EndSession(containerSession);
   return 0;
 }
 

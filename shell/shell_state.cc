@@ -1,18 +1,10 @@
 #include "shell/shell_state.h"
 
-#include "cipher/blowfish.h"
-
 namespace kovessa {
 
-ContainerContext container;
+ContainerSession containerSession;
+ContainerContext& container = containerSession.context;
 Win32FileSystem fileSystem;
 MainWindowState mainWindow;
-int exiting = 0;
-
-void WipeContainerKey(ContainerContext& context) {
-  SecureZeroMemory(context.checkBlock, sizeof context.checkBlock);
-  SecureZeroMemory(context.cipherKey, sizeof context.cipherKey);
-  BlowfishWipe(context.cipher);
-}
 
 }  // namespace kovessa

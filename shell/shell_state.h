@@ -4,9 +4,10 @@
 
 #include "platform/win32_windows.h"
 
-#include "container/container_context.h"
+#include "container/session.h"
 #include "platform/win32_block_source.h"
 #include "platform/win32_file_system.h"
+#include "shell/shell_lifecycle.h"
 
 namespace kovessa {
 
@@ -18,6 +19,11 @@ constexpr int TARGET_DIRECTORY_SIZE = 260;
 constexpr int KEY_BUFFER_BYTES = 32;
 
 struct MainWindowState {
+  // Locked, Extracting, Renaming, Open or Exiting (shell/shell_lifecycle.h). While Extracting the
+  // window repaints and answers but takes no command, and nothing touches the container
+  // context; while Renaming the rename program's reports (which go to every top-level window)
+  // are this window's own; Exiting (the exit command ran) is never left.
+  ShellLifecycle lifecycle;
   HWND window = nullptr;
   HINSTANCE appInstance = nullptr;
   HPALETTE picturePalette = nullptr;
@@ -30,10 +36,6 @@ struct MainWindowState {
   // Set while the unlock command waits for the external selector's answer; "DirSelMessage" is
   // acted on only then.
   int selectorPending = 0;
-  // Set while the window waits for the report of the rename program it started: from just
-  // before the start until "DONE_MESSAGE" (or the window's end). The reports go to every
-  // top-level window, so only then are they this window's own.
-  int renamePending = 0;
   // The tag the rename program started by this window puts into its reports (wParam): they go
   // to every top-level window, and a window acts only on those of its own program.
   WPARAM renameTag = 0;
@@ -50,21 +52,13 @@ struct MainWindowState {
   // 1 when the last extraction handled every file; a rename program's completion after a
   // partial extraction neither says that all files were deciphered nor ends the unlock.
   int extractionComplete = 0;
-  // Set while the extraction runs on its worker thread: the window repaints and answers, but
-  // takes no command, and nothing touches the container context.
-  int extracting = 0;
   Win32BlockSource* blocks = nullptr;  // the module's own "ZEFAFILE" resources
 
-  // The window was asked to close while an extraction ran: the extraction stops, and the exit
-  // command follows once it has ended.
-  int closeAfterExtraction = 0;
   // Set while the overwrite question is open (the worker waits for its answer).
   int askingOverwrite = 0;
   // Files reported written in this run (WM_ADDPATH): while there are any, or an extraction
   // runs, the end of the session waits for the delete question.
   int filesWritten = 0;
-  // The exit road (the delete question and the clean-up) has begun; it runs once.
-  int exitRoadBegun = 0;
   // The answer to the delete question: 0 until it is given, then IDYES or IDNO.
   int deleteAnswer = 0;
   // What wipes the files while the window waits: the rename program in delete mode, or the
@@ -82,13 +76,10 @@ struct MainWindowState {
   UINT fileNameConflictMessage = 0;
 };
 
-extern ContainerContext container;
+// The one container session of the run, and its context.
+extern ContainerSession containerSession;
+extern ContainerContext& container;
 extern Win32FileSystem fileSystem;
 extern MainWindowState mainWindow;
-extern int exiting;
-
-// Overwrites the key and everything derived from it in the context with zeros: the check
-// block, the packed cipher key and the cipher tables.
-void WipeContainerKey(ContainerContext& context);
 
 }  // namespace kovessa

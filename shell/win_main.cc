@@ -25,7 +25,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int sh
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  WipeContainerKey(container);
+  EndSession(containerSession);
   if (SUCCEEDED(com)) {
     CoUninitialize();
   }

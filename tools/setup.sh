@@ -9,7 +9,7 @@ packages=(
   nettle-dev libssl-dev zlib1g-dev libcli11-dev
   clang libclang-rt-14-dev icoutils binutils-mingw-w64-x86-64
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 fonts-wine xvfb xauth fonts-ipafont
-  imagemagick locales nlohmann-json3-dev dpkg-dev man-db lintian
+  imagemagick xdotool tmux locales nlohmann-json3-dev dpkg-dev man-db lintian
 )
 
 missing=()
