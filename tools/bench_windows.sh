@@ -6,8 +6,8 @@
 #     at -j 1;
 #   - the Windows console tool kovessa.exe under Wine at its default thread count against -j 1.
 # Median of three runs each; the tools' times run from start to end. Each figure comes with the
-# peak resident memory of one more run (of the largest process: for the program under its driver,
-# the program or its rename program, whichever is larger). The program is also timed on a
+# peak resident memory of one more run (for the program, its own process, watched under its
+# driver). The program is also timed on a
 # container of one file of 1 MiB: its fixed part (the rename program's start among it).
 #   bash tools/bench_windows.sh [MiB]   (default 1024; BUILD=dir names the built tree)
 set -euo pipefail
@@ -33,7 +33,21 @@ rm "$work/tiny.bin"
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # the peak resident memory (KiB) of the command given, its output dropped
-peak() { { /usr/bin/time -f %M "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1; }
+peak() { /usr/bin/time -o "$work/rss" -f %M "$@" >/dev/null 2>&1; tail -1 "$work/rss"; }
+# the largest peak memory (KiB) of the processes whose command line holds $1, looked at until
+# the file $2 exists
+watch_peak() {
+  local best=0 status value
+  while [ ! -e "$2" ]; do
+    for status in /proc/[0-9]*/status; do
+      grep -qaF -- "$1" "${status%status}cmdline" 2>/dev/null || continue
+      value=$(awk '/^VmHWM/ {print $2}' "$status" 2>/dev/null)
+      [ -n "$value" ] && [ "$value" -gt "$best" ] && best=$value
+    done
+    sleep 0.05
+  done
+  echo "$best"
+}
 ratio() { echo "scale=2; $1 / $2" | bc; }
 # milliseconds of `kovessa extract` of KIND with the options given, median of three
 linux_tool() {
@@ -67,20 +81,25 @@ mkdir -p "$c/kv" "$c/work"
 cp "$build/windows/kv_driver.exe" "$c/kv/"
 cp "$work/key" "$c/kv/key"
 for kind in big text tiny; do mv "$work/Kovessa-$kind.exe" "$c/kv/"; done
-# milliseconds of Kovessa.exe extracting KIND, median of three; with RSS, the peak memory of one more
+# milliseconds of Kovessa.exe extracting KIND, median of three; with RSS, the program's peak
+# memory in one more run instead
 program() {
-  local runs=(1 2 3) run=()
-  [ "${2:-}" = RSS ] && runs=(1) && run=(/usr/bin/time -o "$work/rss" -f %M)
+  local runs=(1 2 3)
+  [ "${2:-}" = RSS ] && runs=(1) && rm -f "$work/ended" && { watch_peak "Kovessa-$1.exe" "$work/ended" >"$work/rss" & }
   for _ in "${runs[@]}"; do
     rm -rf "$c/out" && mkdir -p "$c/out"
-    "${run[@]}" wine "$c/kv/kv_driver.exe" start "C:\\kv\\Kovessa-$1.exe" 'C:\work' \
+    wine "$c/kv/kv_driver.exe" start "C:\\kv\\Kovessa-$1.exe" 'C:\work' \
       command unlock dialog 'ﾛｯｸ解除 (Bench)' set 1000 'Bench Key 1234' press 1 gone \
       dialog @DIRECTORY_CAPTION set 1001 'C:\out' clock begin press 1 gone \
       box @IDS_DONE_TITLE @IDS_DONE ok clock end \
       close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit |
       tr -d '\r' | awk '/^clock begin/ {b=$3} /^clock end/ {e=$3} END {print e-b}'
   done | median
-  [ "${2:-}" = RSS ] && tail -1 "$work/rss" >&2
+  if [ "${2:-}" = RSS ]; then
+    touch "$work/ended"
+    wait
+    tail -1 "$work/rss" >&2
+  fi
   return 0
 }
 # milliseconds of kovessa.exe extracting KIND with the options given, median of three
