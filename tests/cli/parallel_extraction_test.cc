@@ -321,7 +321,9 @@ TEST(ParallelExtractionTest, TheRenameListIsTheSameForEveryThreadCount) {
     const std::string what = shortNames ? "short names" : "long names and the list";
     const Outcome plain = Extract(recipe, blocks, 1, setting);
     EXPECT_TRUE(plain.summary.listWritten) << what;
-    if (!shortNames) EXPECT_EQ(plain.summary.files[3].status, FileStatus::KeptShortName) << what;
+    if (!shortNames) {
+      EXPECT_EQ(plain.summary.files[3].status, FileStatus::KeptShortName) << what;
+    }
     for (int threads : {2, 7}) {
       ExpectSame(plain, Extract(recipe, blocks, threads, setting), what + ", -j " + std::to_string(threads));
     }
@@ -366,7 +368,9 @@ TEST(ParallelExtractionTest, WhatTheUserWillAnswerDecidesAsTheAnswersDo) {
     const std::vector<std::uint8_t>& stored = recipe.files[9].data;
     EXPECT_EQ(four.contents[static_cast<std::size_t>(at)] == std::string(stored.begin(), stored.end()),
               c.status == FileStatus::Written) << c.what;
-    if (c.known == ForeseenAnswer::No) EXPECT_EQ(four.temporaries, one.temporaries) << c.what;
+    if (c.known == ForeseenAnswer::No) {
+      EXPECT_EQ(four.temporaries, one.temporaries) << c.what;
+    }
   }
 }
 
