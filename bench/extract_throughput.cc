@@ -83,15 +83,16 @@ double ExtractSeconds(Unlocked& u, const std::filesystem::path& directory, int r
       });
 }
 
-// Deciphers `stored` the way extraction does, 256 bytes at a time in one buffer.
+// Deciphers `stored` the way extraction does, a piece at a time in one buffer.
 double DecipherSeconds(const BlowfishContext& cipher, const std::vector<std::uint8_t>& stored, int runs) {
   std::vector<std::uint8_t> copy(stored);
+  std::vector<std::uint8_t> piece(DATA_PIECE_SIZE);
   return MedianSeconds(runs, [&] {
-    std::uint8_t chunk[DATA_CHUNK];
-    for (std::size_t at = 0; at < copy.size(); at += DATA_CHUNK) {
-      const std::size_t n = std::min<std::size_t>(DATA_CHUNK, copy.size() - at);
-      std::memcpy(chunk, copy.data() + at, n);
-      DecryptBuffer(cipher, chunk, chunk, static_cast<std::uint32_t>(RoundUpToBlock(static_cast<std::uint32_t>(n))));
+    for (std::size_t at = 0; at < copy.size(); at += DATA_PIECE_SIZE) {
+      const std::size_t n = std::min<std::size_t>(DATA_PIECE_SIZE, copy.size() - at);
+      std::memcpy(piece.data(), copy.data() + at, n);
+      DecryptBuffer(cipher, piece.data(), piece.data(),
+                    static_cast<std::uint32_t>(RoundUpToBlock(static_cast<std::uint32_t>(n))));
     }
   });
 }

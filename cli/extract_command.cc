@@ -219,7 +219,6 @@ int RunExtract(const ExtractOptions& options) {
   how.outputWriterMaker = writers.get();
   const std::unique_ptr<FileJobsMaker> fileJobs = engine::MakeThreadFileJobsMaker(threads);
   how.fileJobsMaker = fileJobs.get();
-  how.overwriteAnsweredNo = policy == OverwritePolicy::No || policy == OverwritePolicy::NoByDefault;
   // Every file is checked against the integrity record before any is written, from the same
   // open container the extraction reads; a file that fails is read through, not written.
   std::vector<bool> refusedFiles;

@@ -36,6 +36,19 @@ bool AskToOverwrite(const std::string& shown, ProgressBar& progress) {
   return yes;
 }
 
+ForeseenAnswer TerminalUser::KnownAnswer() {
+  switch (policy_) {
+    case OverwritePolicy::Yes:
+      return ForeseenAnswer::Yes;
+    case OverwritePolicy::No:
+    case OverwritePolicy::NoByDefault:
+      return ForeseenAnswer::No;
+    case OverwritePolicy::Ask:
+      break;
+  }
+  return ForeseenAnswer::Unknown;
+}
+
 int TerminalUser::ConfirmOverwrite(const char* path) {
   const std::string shown = HostPath(files_, path);
   int answer = 0;

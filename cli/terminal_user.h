@@ -38,6 +38,8 @@ class TerminalUser : public ExtractionUser {
 
   int ConfirmOverwrite(const char* path) override;
   void ReportWrittenFile(const char* path) override;
+  // Known from --overwrite yes or no, no terminal to ask at, or an "all" or "none" answered.
+  ForeseenAnswer KnownAnswer() override;
 
   std::vector<std::string> kept;  // existing files left alone
 

@@ -25,12 +25,9 @@ namespace kovessa {
 
 namespace {
 
-constexpr std::size_t PASSED_PIECE_SIZE = 256 * 1024;  // a multiple of 8
-
 // Everything one extraction works with, allocated once per call and of fixed size.
 struct Working {
   ContainerHeader header;
-  std::uint8_t chunk[DATA_CHUNK];
   std::uint8_t window[LZSS_WINDOW_SIZE];
   char target[PATH_BUFFER_SIZE];
 };
@@ -138,7 +135,11 @@ class Extraction {
     }
   }
   void SettleNames();
+  // The names a short name of file `index` must not take.
   NameSet NamesToAvoid(int index) const;
+  // Why the stored name `plain` cannot be used on the road of long names, None when it can;
+  // when it can, `work_->target` is its path.
+  FileReason StoredNameBar(const std::string& plain);
   // What happens at `path`. On the road of jobs the question about an existing file waits for
   // its turn unless `askNow`.
   Target Prepare(const char* path, bool askNow = false);
@@ -194,8 +195,8 @@ class Extraction {
   const ExtractionOptions& options_;
   std::unique_ptr<Working> work_ = std::make_unique<Working>();
   std::unique_ptr<DataSource> data_;  // the deciphered data stream behind the header
-  // Where another source deciphers ahead, the stream is passed in large pieces, which go to the
-  // file without a copy into the writer's buffer; otherwise in chunks of DATA_CHUNK bytes.
+  // The stream is passed in pieces of DATA_PIECE_SIZE bytes, large enough for the cipher's
+  // widest path, which go to the file without a copy into the writer's buffer.
   std::vector<std::uint8_t> pieces_;
   bool streamFailed_ = false;
   StreamStatus streamStatus_ = StreamStatus::Ok;
@@ -237,8 +238,7 @@ void Extraction::SettleNames() {
   }
 }
 
-// The names a short name of file `index` must not take: every other file's name, and every
-// name given so far, in any case.
+// Every other file's name, and every name given so far, in any case.
 NameSet Extraction::NamesToAvoid(int index) const {
   NameSet avoid = given_;
   const std::string own = FoldedName(plainNames_[static_cast<std::size_t>(index)]);
@@ -278,21 +278,22 @@ Target Extraction::Prepare(const char* path, bool askNow) {
   return target;
 }
 
+FileReason Extraction::StoredNameBar(const std::string& plain) {
+  // The names of the list and the rename program matter only where the list is written.
+  if (options_.writeRenameList && IsReservedName(plain.c_str())) return FileReason::ReservedName;
+  if (given_.Contains(plain)) return FileReason::NameTaken;
+  if (!JoinPath(work_->target, directory_, plain.c_str())) return FileReason::PathTooLong;
+  return FileReason::None;
+}
+
 void Extraction::Settle(int index, Naming& naming, FileReason shortBecause, bool askNow) {
   const std::string& plain = plainNames_[static_cast<std::size_t>(index)];
   naming.onSuccess = fallback_[static_cast<std::size_t>(index)] ? FileStatus::FallbackName : FileStatus::Written;
   naming.why = naming.onSuccess == FileStatus::FallbackName ? FileReason::NameNotWritable : FileReason::None;
   naming.storedName = false;
   if (options_.names == NameRoad::LongNames) {
-    // The names of the list and the rename program matter only where the list is written.
-    if (shortBecause != FileReason::None) {
-    } else if (options_.writeRenameList && IsReservedName(plain.c_str())) {
-      shortBecause = FileReason::ReservedName;
-    } else if (given_.Contains(plain)) {
-      shortBecause = FileReason::NameTaken;
-    } else if (!JoinPath(work_->target, directory_, plain.c_str())) {
-      shortBecause = FileReason::PathTooLong;
-    } else {
+    if (shortBecause == FileReason::None) shortBecause = StoredNameBar(plain);
+    if (shortBecause == FileReason::None) {
       naming.name = plain;
       naming.path = work_->target;
       naming.storedName = true;
@@ -360,8 +361,8 @@ FileStatus Extraction::Place(int index, File& output, Naming& naming, FileReason
 }
 
 int Extraction::PassData(const StoredFileEntry& file, FileWriter* output, bool& writeFailed) {
-  std::uint8_t* const piece = pieces_.empty() ? work_->chunk : pieces_.data();
-  const std::size_t pieceSize = pieces_.empty() ? DATA_CHUNK : pieces_.size();
+  std::uint8_t* const piece = pieces_.data();
+  const std::size_t pieceSize = pieces_.size();
   std::uint64_t remaining = StoredLength(file);
   while (remaining > 0) {
     const std::size_t length = remaining < pieceSize ? static_cast<std::size_t>(remaining) : pieceSize;
@@ -549,6 +550,16 @@ void Extraction::ExtractFile(int index) {
     return;
   }
 
+  // A short name on the road of long names avoids the short names the rename list records for
+  // the earlier files, which are chosen once each is in place: those files are finished first.
+  const bool needsListNames = options_.names == NameRoad::LongNames && options_.writeRenameList;
+  if (jobs_ != nullptr && needsListNames && StoredNameBar(plainNames_[static_cast<std::size_t>(index)]) != FileReason::None) {
+    TakeAll();
+    if (streamFailed_) {
+      Record(index, FileStatus::PassedOver, FileReason::StreamEnded);
+      return;
+    }
+  }
   Naming naming;
   Settle(index, naming, FileReason::None, false);
   if (naming.target.kind == Target::Kind::Declined) {
@@ -560,7 +571,8 @@ void Extraction::ExtractFile(int index) {
     return;
   }
 
-  if (jobs_ != nullptr && naming.target.askLater && options_.overwriteAnsweredNo) {
+  // A file the user is known to keep is only read through, not made first in case of a yes.
+  if (jobs_ != nullptr && naming.target.askLater && user_.KnownAnswer() == ForeseenAnswer::No) {
     PassOverByJob(index, FileStatus::Declined, FileReason::None);
     pending_.back()->naming = naming;
     return;
@@ -827,7 +839,7 @@ void Extraction::Run() {
   SettleNames();
 
   const std::uint64_t dataLength = DataLength(header);
-  if (options_.fileJobsMaker != nullptr && !options_.writeRenameList && DataSpreadsOverFiles(header)) {
+  if (options_.fileJobsMaker != nullptr && DataSpreadsOverFiles(header)) {
     jobs_ = options_.fileJobsMaker->Make(instance_);
     layout_ = LayoutOfStream(context_, header.data);
     offsets_ = StoredOffsets(header);
@@ -835,7 +847,7 @@ void Extraction::Run() {
     DataSourceMaker* maker = options_.dataSourceMaker;
     data_ = maker != nullptr ? maker->Make(context_, instance_, header.data, dataLength)
                              : MakePlainDataSource(context_, instance_, header.data);
-    if (maker != nullptr) pieces_.resize(PASSED_PIECE_SIZE);
+    pieces_.resize(DATA_PIECE_SIZE);
   }
   for (int i = 0; i < header.fileCount; ++i) {
     if (!Chosen(i)) {

@@ -1,19 +1,19 @@
 // Extraction: every stored file of the open container written into a target directory.
 //
 // Called once the key was accepted (the cipher is keyed) with "BLOCK0" open. Every stored name
-// is reduced to a plain file name. Data is deciphered 256 bytes at a time (in larger pieces
-// where other threads take part, see the options) and written into the target directory
-// without a name (or under a temporary one); only a whole, valid file is given
-// its name, so a declined, damaged or failed file never touches what lies at its name, and a
-// name taken by someone else meanwhile is never replaced unless the user agrees. A compressed
-// container's files pass through a scratch file that has no name on disk, or are decoded
-// straight from the stream when the options say so. Nothing is opened
-// through a link, nor as a FIFO or device: such names are passed over.
+// is reduced to a plain file name. Data is deciphered in large pieces (by other threads where
+// the options supply them) and written into the target directory without a name (or under a
+// temporary one); only a whole, valid file is given its name, so a declined, damaged or failed
+// file never touches what lies at its name, and a name taken by someone else meanwhile is never
+// replaced unless the user agrees. A compressed container's files pass through a scratch file
+// that has no name on disk, or are decoded straight from the stream when the options say so.
+// Nothing is opened through a link, nor as a FIFO or device: such names are passed over.
 //
 // One failure costs only its own file: the extraction goes on with the next one (only a stream
 // that ends early stops it), and the result says, file by file, what became of each.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,8 @@
 
 namespace kovessa {
 
-constexpr int DATA_CHUNK = 256;
+// Deciphered data is taken from the stream in pieces of this size (a multiple of 8).
+constexpr std::size_t DATA_PIECE_SIZE = 256 * 1024;
 
 // Which names the files are written under.
 enum class NameRoad {
@@ -54,16 +55,12 @@ struct ExtractionOptions {
   // decoded data is written on this thread.
   OutputWriterMaker* outputWriterMaker = nullptr;
   // Supplies jobs on other threads (see file_jobs.h): then, where the data spreads over several
-  // files (none holds half of it) and no rename list is written, each file is read, deciphered,
-  // decoded and written by a job of its own, several at once, while names, questions, reports
-  // and the putting in place of finished files stay on this thread, in stored order. The jobs
+  // files (none holds half of it), each file is read, deciphered, decoded and written by a job
+  // of its own, several at once, while names, questions, reports, the putting in place of
+  // finished files and the rename list's entries stay on this thread, in stored order. The jobs
   // write their files from their own threads: the file system must allow writes to different
   // open files from several threads at once, beside its other calls on this thread.
   FileJobsMaker* fileJobsMaker = nullptr;
-  // On that road, set when every overwrite question is known to be answered no (the question
-  // is still asked, in its place, for what the user is shown): a file of an existing name is
-  // then only read through, not made first in case the answer is yes.
-  bool overwriteAnsweredNo = false;
   // One flag per stored file, in stored order: only the flagged files are extracted, the others
   // are left out (NotChosen) and their data is read only where the one stream must pass it to
   // reach a chosen file. Null chooses every file.

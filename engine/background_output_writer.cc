@@ -9,6 +9,7 @@
 #include "container/wipe_bytes.h"
 #include "engine/background_output_writer.h"
 #include "engine/thread_host.h"
+#include "engine/thread_sync.h"
 
 namespace kovessa::engine {
 
@@ -36,7 +37,7 @@ class WritingThread {
 
   ~WritingThread() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<Mutex> lock(mutex_);
       stopping_ = true;
     }
     changed_.notify_all();
@@ -45,7 +46,7 @@ class WritingThread {
   }
 
   void Begin(File& file) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     file_ = &file;
     failed_ = false;
     error_ = FileError::None;
@@ -55,7 +56,7 @@ class WritingThread {
     while (count > 0) {
       Run& run = runs_[filled_ % RUN_COUNT];
       if (!holding_) {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         changed_.wait(lock, [&] { return !run.full; });
         if (failed_) return 0;
         holding_ = true;
@@ -68,14 +69,14 @@ class WritingThread {
       count -= part;
       if (run.length == RUN_SIZE) HandOver(run);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return failed_ ? 0 : 1;
   }
 
   // Waits until every byte handed over is written; then the file is the caller's again.
   int Finish(FileError& error) {
     if (holding_) HandOver(runs_[filled_ % RUN_COUNT]);
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<Mutex> lock(mutex_);
     changed_.wait(lock, [&] { return written_ == filled_; });
     file_ = nullptr;
     error = error_;
@@ -85,7 +86,7 @@ class WritingThread {
  private:
   void HandOver(Run& run) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<Mutex> lock(mutex_);
       run.full = true;
       ++filled_;
     }
@@ -101,7 +102,7 @@ class WritingThread {
       File* file = nullptr;
       bool skip = false;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         changed_.wait(lock, [&] { return stopping_ || written_ < filled_; });
         if (stopping_) return;
         run = &runs_[written_ % RUN_COUNT];
@@ -115,7 +116,7 @@ class WritingThread {
         error = files_.LastError();  // this thread's error: the write ran here
       }
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         if (failed) {
           failed_ = true;
           error_ = error;
@@ -129,8 +130,8 @@ class WritingThread {
 
   FileSystem& files_;
   std::vector<Run> runs_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  Mutex mutex_;
+  ConditionVariable changed_;
   bool stopping_ = false;
   File* file_ = nullptr;
   bool failed_ = false;

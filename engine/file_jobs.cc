@@ -8,6 +8,7 @@
 #include "engine/file_jobs.h"
 #include "engine/parallel_data_source.h"
 #include "engine/thread_host.h"
+#include "engine/thread_sync.h"
 
 namespace kovessa::engine {
 
@@ -21,17 +22,17 @@ class SerializedBlocks : public BlockSource {
  public:
   explicit SerializedBlocks(BlockSource& inner) : inner_(inner) {}
   BlockView Acquire(const char* name, const char* type) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return inner_.Acquire(name, type);
   }
   void Release(const BlockView& view) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     inner_.Release(view);
   }
 
  private:
   BlockSource& inner_;
-  std::mutex mutex_;
+  Mutex mutex_;
 };
 
 class ThreadFileJobs : public FileJobs {
@@ -45,7 +46,7 @@ class ThreadFileJobs : public FileJobs {
   ~ThreadFileJobs() override {
     while (!entries_.empty()) WaitOldest();
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<Mutex> lock(mutex_);
       stopping_ = true;
     }
     queued_.notify_all();
@@ -56,14 +57,14 @@ class ThreadFileJobs : public FileJobs {
 
   void Start(std::function<void()> job) override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<Mutex> lock(mutex_);
       entries_.push_back(Entry{std::move(job), false});
     }
     queued_.notify_one();
   }
 
   void WaitOldest() override {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<Mutex> lock(mutex_);
     if (entries_.empty()) return;
     finished_.wait(lock, [&] { return entries_.front().done; });
     entries_.pop_front();
@@ -84,7 +85,7 @@ class ThreadFileJobs : public FileJobs {
       Entry* entry = nullptr;
       std::function<void()> job;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         queued_.wait(lock, [&] { return stopping_ || nextToRun_ < entries_.size(); });
         if (stopping_) return;
         entry = &entries_[nextToRun_++];
@@ -92,7 +93,7 @@ class ThreadFileJobs : public FileJobs {
       }
       job();
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         entry->done = true;
       }
       finished_.notify_all();
@@ -101,9 +102,9 @@ class ThreadFileJobs : public FileJobs {
 
   SerializedBlocks blocks_;
   int threadCount_;
-  std::mutex mutex_;
-  std::condition_variable queued_;
-  std::condition_variable finished_;
+  Mutex mutex_;
+  ConditionVariable queued_;
+  ConditionVariable finished_;
   bool stopping_ = false;
   // The jobs started and not yet waited for, oldest first; those before nextToRun_ have begun.
   std::deque<Entry> entries_;

@@ -9,6 +9,7 @@
 #include "container/wipe_bytes.h"
 #include "engine/parallel_data_source.h"
 #include "engine/thread_host.h"
+#include "engine/thread_sync.h"
 
 namespace kovessa::engine {
 
@@ -51,7 +52,7 @@ class ParallelDataSource : public DataSource {
 
   ~ParallelDataSource() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<Mutex> lock(mutex_);
       stopping_ = true;
     }
     changed_.notify_all();
@@ -64,7 +65,7 @@ class ParallelDataSource : public DataSource {
     while (count > 0) {
       Slot& slot = slots_[static_cast<std::size_t>(taken_ % SLOT_COUNT)];
       if (!holding_) {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         changed_.wait(lock, [&] { return slot.state == SlotState::Ready; });
         holding_ = true;
       }
@@ -80,7 +81,7 @@ class ParallelDataSource : public DataSource {
         if (slot.status != StreamStatus::Ok) continue;
         if (slot.length == 0) return StreamStatus::Damaged;
         {
-          std::lock_guard<std::mutex> lock(mutex_);
+          std::lock_guard<Mutex> lock(mutex_);
           slot.state = SlotState::Free;
         }
         changed_.notify_all();
@@ -99,7 +100,7 @@ class ParallelDataSource : public DataSource {
     for (std::uint64_t piece = 0;; ++piece) {
       Slot& slot = slots_[static_cast<std::size_t>(piece % SLOT_COUNT)];
       {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         changed_.wait(lock, [&] { return stopping_ || slot.state == SlotState::Free; });
         if (stopping_) return;
       }
@@ -109,7 +110,7 @@ class ParallelDataSource : public DataSource {
       slot.length = copied;
       remaining_ -= copied;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         slot.state = SlotState::Read;
         ++readCount_;
       }
@@ -123,7 +124,7 @@ class ParallelDataSource : public DataSource {
     for (;;) {
       Slot* slot = nullptr;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         changed_.wait(lock, [&] { return stopping_ || nextToDecipher_ < readCount_; });
         if (stopping_) return;
         slot = &slots_[static_cast<std::size_t>(nextToDecipher_++ % SLOT_COUNT)];
@@ -133,7 +134,7 @@ class ParallelDataSource : public DataSource {
       const std::size_t whole = slot->length - slot->length % 8;
       DecryptBuffer(context_.cipher, slot->bytes.data(), slot->bytes.data(), static_cast<std::uint32_t>(whole));
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         slot->state = SlotState::Ready;
       }
       changed_.notify_all();
@@ -147,8 +148,8 @@ class ParallelDataSource : public DataSource {
   std::uint64_t remaining_;        // the reader's: declared bytes not yet read
   std::vector<Slot> slots_;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  Mutex mutex_;
+  ConditionVariable changed_;
   bool stopping_ = false;
   std::uint64_t readCount_ = 0;       // pieces read so far
   std::uint64_t nextToDecipher_ = 0;  // the next piece a worker takes

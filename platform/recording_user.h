@@ -15,6 +15,8 @@ class RecordingExtractionUser : public ExtractionUser {
   // Answers to the overwrite questions, in order; once they run out, `defaultAnswer`.
   std::vector<int> answers;
   int defaultAnswer = 1;
+  // What KnownAnswer says; the answers above are given all the same.
+  ForeseenAnswer known = ForeseenAnswer::Unknown;
 
   // "ask PATH" and "written PATH", in the order they came.
   std::vector<std::string> events;
@@ -23,6 +25,7 @@ class RecordingExtractionUser : public ExtractionUser {
 
   int ConfirmOverwrite(const char* path) override;
   void ReportWrittenFile(const char* path) override;
+  ForeseenAnswer KnownAnswer() override { return known; }
 
  private:
   std::size_t nextAnswer_ = 0;

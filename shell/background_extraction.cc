@@ -8,6 +8,7 @@
 
 #include "container/stream_progress.h"
 #include "engine/background_output_writer.h"
+#include "engine/file_jobs.h"
 #include "engine/parallel_data_source.h"
 #include "shell/pumping_wait.h"
 #include "shell/shell_state.h"
@@ -138,15 +139,18 @@ DWORD WINAPI RunJob(void* parameter) {
   Job& job = *static_cast<Job*>(parameter);
   WorkerUser user(job.window);
   StoppableFileSystem files(fileSystem);
-  // The stream is read ahead and deciphered on the cores the process may use, and the decoded
-  // data written on a thread of its own, as the command-line tool does.
+  // As the command-line tool does: files of their own share of the data are read, deciphered
+  // and written by jobs on the cores the process may use; otherwise the stream is read ahead and
+  // deciphered on those cores, and the decoded data written on a thread of its own.
   const int threads = engine::DefaultExtractThreads();
   const std::unique_ptr<DataSourceMaker> parallel = engine::MakeParallelDataSourceMaker(threads);
   const std::unique_ptr<OutputWriterMaker> writers = engine::MakeBackgroundOutputWriterMaker(files, threads);
+  const std::unique_ptr<FileJobsMaker> fileJobs = engine::MakeThreadFileJobsMaker(threads);
   ExtractionOptions how;
   how.dataSourceMaker = parallel.get();
   how.decodeFromStream = true;
   how.outputWriterMaker = writers.get();
+  how.fileJobsMaker = fileJobs.get();
   // The session ends with the extraction: the block goes back through the counting source
   // while it still exists, and the key is wiped.
   job.result = ExtractSession(containerSession, *job.blocks, files, user, job.directory, job.summary, how);

@@ -20,6 +20,8 @@ class MainWindowUser : public ExtractionUser {
   int ConfirmOverwrite(const char* path) override;
   // Sends WM_ADDPATH with the path to the window.
   void ReportWrittenFile(const char* path) override;
+  // Every question is put to the user as it comes: nothing is known ahead.
+  ForeseenAnswer KnownAnswer() override { return ForeseenAnswer::Unknown; }
 
  private:
   HWND window_;

@@ -5,7 +5,10 @@
 #     (the rename program included), against `kovessa extract` at its default thread count and
 #     at -j 1;
 #   - the Windows console tool kovessa.exe under Wine at its default thread count against -j 1.
-# Median of three runs each; the tools' times run from start to end.
+# Median of three runs each; the tools' times run from start to end. Each figure comes with the
+# peak resident memory of one more run (for the program, its own process, watched under its
+# driver). The program is also timed on a
+# container of one file of 1 MiB: its fixed part (the rename program's start among it).
 #   bash tools/bench_windows.sh [MiB]   (default 1024; BUILD=dir names the built tree)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,8 +27,27 @@ mkdir "$work/text"
 "$build/bench/make_text_files" "$work/text" 64 "$((size / 64 > 0 ? size / 64 : 1))"
 "$build/kovessa" pack -q -o "$work/Kovessa-text.exe" --key-file "$work/key" --title Bench "$work"/text/*.txt
 rm -rf "$work/text"
+head -c 1048576 /dev/urandom >"$work/tiny.bin"
+"$build/kovessa" pack -q -o "$work/Kovessa-tiny.exe" --key-file "$work/key" --no-compress --title Bench "$work/tiny.bin"
+rm "$work/tiny.bin"
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# the peak resident memory (KiB) of the command given, its output dropped
+peak() { /usr/bin/time -o "$work/rss" -f %M "$@" >/dev/null 2>&1; tail -1 "$work/rss"; }
+# the largest peak memory (KiB) of the processes whose command line holds $1, looked at until
+# the file $2 exists
+watch_peak() {
+  local best=0 status value
+  while [ ! -e "$2" ]; do
+    for status in /proc/[0-9]*/status; do
+      grep -qaF -- "$1" "${status%status}cmdline" 2>/dev/null || continue
+      value=$(awk '/^VmHWM/ {print $2}' "$status" 2>/dev/null)
+      [ -n "$value" ] && [ "$value" -gt "$best" ] && best=$value
+    done
+    sleep 0.05
+  done
+  echo "$best"
+}
 ratio() { echo "scale=2; $1 / $2" | bc; }
 # milliseconds of `kovessa extract` of KIND with the options given, median of three
 linux_tool() {
@@ -40,6 +62,12 @@ linux_tool() {
   done | median
   rm -rf "$work/out"
 }
+declare -A linux_rss
+for kind in big text; do
+  linux_rss[$kind]=$( { /usr/bin/time -f %M "$build/kovessa" extract "$work/Kovessa-$kind.exe" -o "$work/out" \
+    --key-file "$work/key" -q; } 2>&1 | tail -1)
+  rm -rf "$work/out"
+done
 declare -A linux_default linux_one
 for kind in big text; do
   linux_default[$kind]=$(linux_tool "$kind")
@@ -52,10 +80,13 @@ c="$WINEPREFIX/drive_c"
 mkdir -p "$c/kv" "$c/work"
 cp "$build/windows/kv_driver.exe" "$c/kv/"
 cp "$work/key" "$c/kv/key"
-for kind in big text; do mv "$work/Kovessa-$kind.exe" "$c/kv/"; done
-# milliseconds of Kovessa.exe extracting KIND, median of three
+for kind in big text tiny; do mv "$work/Kovessa-$kind.exe" "$c/kv/"; done
+# milliseconds of Kovessa.exe extracting KIND, median of three; with RSS, the program's peak
+# memory in one more run instead
 program() {
-  for _ in 1 2 3; do
+  local runs=(1 2 3)
+  [ "${2:-}" = RSS ] && runs=(1) && rm -f "$work/ended" && { watch_peak "Kovessa-$1.exe" "$work/ended" >"$work/rss" & }
+  for _ in "${runs[@]}"; do
     rm -rf "$c/out" && mkdir -p "$c/out"
     wine "$c/kv/kv_driver.exe" start "C:\\kv\\Kovessa-$1.exe" 'C:\work' \
       command unlock dialog 'ﾛｯｸ解除 (Bench)' set 1000 'Bench Key 1234' press 1 gone \
@@ -64,6 +95,12 @@ program() {
       close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit |
       tr -d '\r' | awk '/^clock begin/ {b=$3} /^clock end/ {e=$3} END {print e-b}'
   done | median
+  if [ "${2:-}" = RSS ]; then
+    touch "$work/ended"
+    wait
+    tail -1 "$work/rss" >&2
+  fi
+  return 0
 }
 # milliseconds of kovessa.exe extracting KIND with the options given, median of three
 console_tool() {
@@ -80,14 +117,19 @@ console_tool() {
 }
 for kind in big text; do
   p=$(program "$kind")
-  echo "$kind, ${size} MiB: Kovessa.exe under Wine ${p} ms; kovessa extract ${linux_default[$kind]} ms" \
-    "(-j 1 ${linux_one[$kind]} ms): $(ratio "$p" "${linux_default[$kind]}") x the tool's default," \
+  p_rss=$(program "$kind" RSS 2>&1 >/dev/null)
+  echo "$kind, ${size} MiB: Kovessa.exe under Wine ${p} ms (peak RSS ${p_rss} KiB); kovessa extract ${linux_default[$kind]} ms" \
+    "(-j 1 ${linux_one[$kind]} ms; peak RSS ${linux_rss[$kind]} KiB): $(ratio "$p" "${linux_default[$kind]}") x the tool's default," \
     "$(ratio "$p" "${linux_one[$kind]}") x its -j 1"
 done
+echo "tiny, 1 MiB: Kovessa.exe under Wine $(program tiny) ms"
+
 if [ -f "$build/windows-console/kovessa.exe" ]; then
   for kind in big text; do
     one=$(console_tool "$kind" -j 1)
     many=$(console_tool "$kind")
-    echo "$kind, ${size} MiB: kovessa.exe under Wine -j 1 ${one} ms, default ${many} ms: $(ratio "$one" "$many") x -j 1"
+    rss=$(peak wine "$build/windows-console/kovessa.exe" extract "C:\\kv\\Kovessa-$kind.exe" -o 'C:\out' --key-file 'C:\kv\key' -q)
+    rm -rf "$c/out"
+    echo "$kind, ${size} MiB: kovessa.exe under Wine -j 1 ${one} ms, default ${many} ms (peak RSS ${rss} KiB): $(ratio "$one" "$many") x -j 1"
   done
 fi

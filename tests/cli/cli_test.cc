@@ -519,8 +519,10 @@ TEST_F(CliTest, ARunCutShortHasListedTheFilesItLeft) {
   const fs::path out = Path("out");
   fs::create_directories(out);
   const fs::path listed = Path("listed.txt");
+  // The small file's own output stays open a moment after it got its name: the unnamed file
+  // looked for is one larger than it.
   const auto writingBig = [&](pid_t tool) {
-    return fs::exists(out / "small.txt") && testing::WritesUnnamedFileIn(tool, out);
+    return fs::exists(out / "small.txt") && testing::WritesUnnamedFileIn(tool, out, 5);
   };
   bool seen = false;
   const int status = testing::SignalKovessaWhen({"extract", Path("c.kvs"), "-o", out, "-k", "correct horse"}, listed,

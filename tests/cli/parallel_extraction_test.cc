@@ -67,7 +67,8 @@ struct Setting {
   std::vector<int> answers{};
   std::size_t missingBlock = SIZE_MAX;  // a block left out, those after it kept
   bool shortNames = false;              // short names and the rename list, else the long names only
-  bool answeredNo = false;              // every question is known to be answered no
+  bool keepList = false;                // the long names, and the rename list beside them
+  ForeseenAnswer known = ForeseenAnswer::Unknown;  // what the user says the questions get
   int entryLimit = 0;                   // files the file system can hold (inodes), 0: any
   int openLimit = 0;                    // temporaries open at once (descriptors), 0: any
   int commitOpenLimit = 0;              // temporaries alive beyond which naming a file finds no room
@@ -95,6 +96,7 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   testing::SerializedFileSystem safeFiles(files);
   RecordingExtractionUser user;
   user.answers = setting.answers;
+  user.known = setting.known;
   files.AddDirectory("O:\\out");
   files.AddDirectory("O:\\work");
   for (const std::string& name : setting.existing) files.AddFile(("O:\\out\\" + name).c_str(), "old " + name);
@@ -108,14 +110,13 @@ Outcome Extract(const ContainerRecipe& recipe, const std::vector<std::vector<std
   Outcome outcome;
   ExtractionOptions how;
   how.names = setting.shortNames ? NameRoad::ShortNames : NameRoad::LongNames;
-  how.writeRenameList = setting.shortNames;
+  how.writeRenameList = setting.shortNames || setting.keepList;
   how.dataSourceMaker = maker.get();
   how.decodeFromStream = maker != nullptr;
   const std::unique_ptr<OutputWriterMaker> writers = engine::MakeBackgroundOutputWriterMaker(safeFiles, threads);
   how.outputWriterMaker = writers.get();
   const std::unique_ptr<FileJobsMaker> jobs = engine::MakeThreadFileJobsMaker(threads);
   how.fileJobsMaker = jobs.get();
-  how.overwriteAnsweredNo = setting.answeredNo;
   outcome.result = ExtractAll(context, source, safeFiles, user, "O:\\out", &outcome.summary, how);
   CloseBlock(context);
   EXPECT_EQ(files.OpenFileCount(), 0);
@@ -275,7 +276,7 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       {"existing files asked about", intact.size(),
        {.existing = {"text3.txt", "text11.txt", "text30.txt", "text31.txt"}, .answers = {1, 0, 1, 0}}},
       {"existing files kept, as known before", intact.size(),
-       {.existing = {"text3.txt", "text11.txt", "text30.txt"}, .answers = {0, 0, 0}, .answeredNo = true}},
+       {.existing = {"text3.txt", "text11.txt", "text30.txt"}, .answers = {0, 0, 0}, .known = ForeseenAnswer::No}},
       {"existing files after the break", intact.size() / 2,
        {.existing = {"text3.txt", recipe.files[broken].name, recipe.files[broken + 1].name}, .answers = {1, 0, 1}}},
   };
@@ -296,9 +297,85 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       const Outcome parallel = Extract(recipe, blocks, threads, c.setting);
       ExpectSame(plain, parallel, std::string(c.what) + ", -j " + std::to_string(threads));
       // A file known to be kept is not made first.
-      if (c.setting.answeredNo) {
+      if (c.setting.known == ForeseenAnswer::No) {
         EXPECT_EQ(parallel.temporaries, plain.temporaries) << c.what;
       }
+    }
+  }
+}
+
+TEST(ParallelExtractionTest, TheRenameListIsTheSameForEveryThreadCount) {
+  // Long names that share their first letters, names alike but for case, and the list's own
+  // name: short names are chosen for the list and for the files whose stored name cannot be
+  // used, each avoiding those chosen for the files before it.
+  ContainerRecipe recipe;
+  recipe.key = "Key";
+  recipe.flags = COMPRESSED_FLAG;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = i % 6 == 3 ? "LongDocumentName" + std::to_string(i - 1) + ".txt"
+                                        : "longdocumentname" + std::to_string(i) + ".txt";
+    recipe.files.push_back({name, Text(20000 + static_cast<std::size_t>(i) * 997, 300 + static_cast<unsigned>(i))});
+  }
+  recipe.files[10].name = "InFile.dat";
+  const auto blocks = CutIntoBlocks(WriteContainerStream(recipe));
+  for (bool shortNames : {true, false}) {
+    Setting setting;
+    setting.shortNames = shortNames;
+    setting.keepList = !shortNames;
+    setting.existing = {"LONGDO~1.TXT", "longdocumentname7.txt"};
+    setting.answers = {1, 1};
+    const std::string what = shortNames ? "short names" : "long names and the list";
+    const Outcome plain = Extract(recipe, blocks, 1, setting);
+    EXPECT_TRUE(plain.summary.listWritten) << what;
+    if (!shortNames) {
+      EXPECT_EQ(plain.summary.files[3].status, FileStatus::KeptShortName) << what;
+    }
+    for (int threads : {2, 7}) {
+      ExpectSame(plain, Extract(recipe, blocks, threads, setting), what + ", -j " + std::to_string(threads));
+    }
+  }
+}
+
+TEST(ParallelExtractionTest, WhatTheUserWillAnswerDecidesAsTheAnswersDo) {
+  // Files of existing names on the road of jobs: the user's answers decide, whatever the user
+  // says ahead of them; a file the user is known to keep is only not made first.
+  ContainerRecipe recipe;
+  recipe.key = "Key";
+  recipe.flags = COMPRESSED_FLAG;
+  for (int i = 0; i < 12; ++i) {
+    recipe.files.push_back({"part" + std::to_string(i) + ".txt", Text(40000 + static_cast<std::size_t>(i) * 301, 500 + static_cast<unsigned>(i))});
+  }
+  const auto blocks = CutIntoBlocks(WriteContainerStream(recipe));
+  struct Case {
+    const char* what;
+    ForeseenAnswer known;
+    int answer;
+    FileStatus status;
+  };
+  const Case cases[] = {
+      {"answered yes, nothing known ahead", ForeseenAnswer::Unknown, 1, FileStatus::Written},
+      {"answered yes, known ahead", ForeseenAnswer::Yes, 1, FileStatus::Written},
+      {"answered no, nothing known ahead", ForeseenAnswer::Unknown, 0, FileStatus::Declined},
+      {"answered no, known ahead", ForeseenAnswer::No, 0, FileStatus::Declined},
+  };
+  for (const Case& c : cases) {
+    Setting setting;
+    setting.existing = {"part2.txt", "part9.txt"};
+    setting.answers = {c.answer, c.answer};
+    setting.known = c.known;
+    const Outcome one = Extract(recipe, blocks, 1, setting);
+    const Outcome four = Extract(recipe, blocks, 4, setting);
+    ExpectSame(one, four, c.what);
+    for (int index : {2, 9}) {
+      EXPECT_EQ(four.summary.files[static_cast<std::size_t>(index)].status, c.status) << c.what << ", file " << index;
+    }
+    const auto at = std::find(four.files.begin(), four.files.end(), "O:\\out\\part9.txt") - four.files.begin();
+    ASSERT_LT(static_cast<std::size_t>(at), four.files.size()) << c.what;
+    const std::vector<std::uint8_t>& stored = recipe.files[9].data;
+    EXPECT_EQ(four.contents[static_cast<std::size_t>(at)] == std::string(stored.begin(), stored.end()),
+              c.status == FileStatus::Written) << c.what;
+    if (c.known == ForeseenAnswer::No) {
+      EXPECT_EQ(four.temporaries, one.temporaries) << c.what;
     }
   }
 }

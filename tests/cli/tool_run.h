@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,15 +60,18 @@ inline ToolRun RunKovessa(const std::filesystem::path& scratch, const std::strin
 
 // Whether process `pid` has a file open in `directory` that has no name there (a nameless
 // output being written: /proc shows it as "DIR/#INODE (deleted)"), or one under a temporary
-// name "~kv...".
-inline bool WritesUnnamedFileIn(pid_t pid, const std::filesystem::path& directory) {
+// name "~kv..."; with `largerThan`, only one that holds more bytes than that.
+inline bool WritesUnnamedFileIn(pid_t pid, const std::filesystem::path& directory, std::uintmax_t largerThan = 0) {
   std::error_code error;
   const std::string prefix = std::filesystem::canonical(directory, error).string() + "/";
   for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
     const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
     if (error || target.rfind(prefix, 0) != 0) continue;
     const std::string name = target.substr(prefix.size());
-    if (name.rfind("#", 0) == 0 || name.rfind("~kv", 0) == 0) return true;
+    if (name.rfind("#", 0) != 0 && name.rfind("~kv", 0) != 0) continue;
+    if (largerThan == 0) return true;
+    const std::uintmax_t size = std::filesystem::file_size(entry.path(), error);
+    if (!error && size > largerThan) return true;
   }
   return false;
 }

@@ -10,6 +10,7 @@
 #include "container/key_check.h"
 #include "container/extract_all.h"
 #include "creator/container_writer.h"
+#include "engine/ordered_file_jobs.h"
 #include "longnames/name_set.h"
 #include "longnames/rename_list.h"
 #include "platform/recording_user.h"
@@ -555,6 +556,77 @@ TEST(ExtractAllTest, ANameTakenMeanwhileIsNeverReplacedUnasked) {
     }
     if (std::string(c.writtenAs) != c.appears) {
       EXPECT_EQ(f.files.Contents(c.appears), "theirs") << c.appears;
+    }
+  }
+}
+
+TEST(ExtractAllTest, JobsInAnyOrderGiveWhatOneStreamGives) {
+  // Files read by jobs of their own, run as they start or the newest first, with few or many
+  // waiting at once: the same files, bytes, questions, reports and rename list as one stream
+  // read in order, on every road, where questions are answered either way, where a stored name
+  // cannot be used, and where the stream breaks off.
+  std::vector<ContainerFile> stored;
+  for (int i = 0; i < 9; ++i) {
+    const std::size_t size = 12000 + static_cast<std::size_t>(i) * 777;
+    const unsigned seed = 40 + static_cast<unsigned>(i);
+    stored.push_back(File("chapter number " + std::to_string(i) + ".txt", i % 2 == 0 ? Text(size, seed) : Noise(size, seed)));
+  }
+  stored[2].name = "Chapter Number 1.txt";  // alike but for case
+  stored[4].name = "bad\x01name.txt";
+  stored[6] = File("InFile.dat", Noise(5000, 9));
+  struct Case {
+    const char* what;
+    std::uint16_t flags;
+    NameRoad names;
+    bool list;
+    bool cutShort;
+  };
+  const Case cases[] = {
+      {"short names", 0, NameRoad::ShortNames, true, false},
+      {"short names, compressed", COMPRESSED_FLAG, NameRoad::ShortNames, true, false},
+      {"long names", COMPRESSED_FLAG, NameRoad::LongNames, false, false},
+      {"long names and the list", 0, NameRoad::LongNames, true, false},
+      {"long names, the stream cut short", COMPRESSED_FLAG, NameRoad::LongNames, false, true},
+      {"short names, the stream cut short", 0, NameRoad::ShortNames, true, true},
+  };
+  auto run = [&](const Case& c, FileJobsMaker* jobs, Fixture& f) {
+    f.options.names = c.names;
+    f.options.writeRenameList = c.list;
+    f.options.fileJobsMaker = jobs;
+    f.files.AddFile("O:\\out\\chapter number 3.txt", "old");
+    f.files.AddFile("O:\\out\\CHAPTE~4.TXT", "old");
+    f.files.AddFile("O:\\out\\chapter number 7.txt", "old");
+    f.user.answers = {0, 1, 0, 1};
+    auto cut = CutIntoBlocks(WriteContainerStream(f.recipe));
+    if (c.cutShort) cut.resize(cut.size() - 1);
+    f.blocks.SetBlocks(cut);
+    return f.ExtractUnlocked();
+  };
+  for (const Case& c : cases) {
+    Fixture plain(stored, c.flags);
+    const int expected = run(c, nullptr, plain);
+    ASSERT_GT(CutIntoBlocks(WriteContainerStream(plain.recipe)).size(), 1u) << c.what;
+    for (engine::JobOrder order : {engine::JobOrder::AsStarted, engine::JobOrder::NewestFirst}) {
+      for (int capacity : {1, 4}) {
+        const std::string what = std::string(c.what) + (order == engine::JobOrder::NewestFirst ? ", newest first" : "") +
+                                 ", " + std::to_string(capacity) + " at once";
+        engine::OrderedFileJobsMaker jobs(order, capacity);
+        Fixture f(stored, c.flags);
+        EXPECT_EQ(run(c, &jobs, f), expected) << what;
+        EXPECT_EQ(f.summary.failure, plain.summary.failure) << what;
+        EXPECT_EQ(f.summary.listWritten, plain.summary.listWritten) << what;
+        ASSERT_EQ(f.summary.files.size(), plain.summary.files.size()) << what;
+        for (std::size_t i = 0; i < plain.summary.files.size(); ++i) {
+          EXPECT_EQ(f.summary.files[i].status, plain.summary.files[i].status) << what << ", file " << i;
+          EXPECT_EQ(f.summary.files[i].reason, plain.summary.files[i].reason) << what << ", file " << i;
+          EXPECT_EQ(f.summary.files[i].path, plain.summary.files[i].path) << what << ", file " << i;
+        }
+        EXPECT_EQ(f.files.Files(), plain.files.Files()) << what;
+        for (const std::string& path : plain.files.Files()) {
+          EXPECT_EQ(f.files.Contents(path.c_str()), plain.files.Contents(path.c_str())) << what << ", " << path;
+        }
+        EXPECT_EQ(f.user.events, plain.user.events) << what;
+      }
     }
   }
 }
