@@ -9,6 +9,7 @@
 #include "container/block_stream.h"
 #include "container/container_header.h"
 #include "container/data_source.h"
+#include "container/file_outcome.h"
 #include "container/file_streams.h"
 #include "container/lzss_decoder.h"
 #include "container/plain_file_name.h"
@@ -58,8 +59,8 @@ struct Naming {
   std::string name;  // bare
   std::string path;  // in the target directory
   Target target;
-  FileStatus onSuccess = FileStatus::Written;
-  FileReason why = FileReason::None;
+  NameGiven given = NameGiven::Intended;
+  FileReason nameReason = FileReason::None;
   bool storedName = false;  // the stored name itself, on the road of long names
 };
 
@@ -67,13 +68,10 @@ struct Naming {
 struct PendingFile {
   int index = 0;
   StoredFileJob job;
-  // Passed over (the job only reads its data through): what it becomes when the stream holds.
-  FileStatus status = FileStatus::PassedOver;
-  FileReason reason = FileReason::None;
+  FileEvents events;  // what happened to it so far
   // Written (the job writes it): where, and under which name.
   bool toWrite = false;
   std::unique_ptr<File> output;
-  FileError createError = FileError::None;  // why its output could not be made
   Naming naming;
 };
 
@@ -84,38 +82,17 @@ bool IsLackOfRoom(FileError error) {
   return error == FileError::NoSpace || error == FileError::TooLarge || error == FileError::TooManyOpen;
 }
 
-FileReason ReasonOfWriteError(FileError error) {
-  switch (error) {
-    case FileError::NoSpace:
-      return FileReason::DiskFull;
-    case FileError::TooLarge:
-      return FileReason::SizeLimit;
-    default:
-      return FileReason::WriteFailed;
-  }
+// A file system that failed without saying why is taken as having refused.
+FileError ErrorOrOther(FileError error) { return error == FileError::None ? FileError::Other : error; }
+
+bool IsOnDisk(FileStatus status) {
+  return status == FileStatus::Written || status == FileStatus::KeptShortName || status == FileStatus::FallbackName;
 }
 
-FileReason ReasonOfCreateError(FileError error) {
-  switch (error) {
-    case FileError::NotRegular:
-    case FileError::Exists:
-      return FileReason::NotRegularFile;
-    case FileError::Protected:
-      return FileReason::IsTheInput;
-    case FileError::NameTooLong:
-      return FileReason::NameTooLong;
-    case FileError::BadName:
-      return FileReason::NameNotWritable;
-    case FileError::Denied:
-      return FileReason::CreateDenied;
-    case FileError::NoSpace:
-    case FileError::TooLarge:
-      return ReasonOfWriteError(error);
-    case FileError::TooManyOpen:
-      return FileReason::TooManyOpen;
-    default:
-      return FileReason::CreateRefused;
-  }
+FileEvents NeverReached() {
+  FileEvents events;
+  events.streamFailedBefore = true;
+  return events;
 }
 
 class Extraction {
@@ -154,8 +131,9 @@ class Extraction {
   // Passes one file's data: deciphered, the fill dropped, written to `output` while there is
   // one and its writes go through. Returns 0 when the stream fails: the extraction ends.
   int PassData(const StoredFileEntry& file, FileWriter* output, bool& writeFailed);
-  // Writes the file's data to a temporary file and puts it in place. Returns the status.
-  FileStatus WriteFile(int index, Naming& naming, FileReason& reason);
+  // Writes the file's data to a temporary file and puts it in place, noting in `events` what
+  // happened on the way.
+  void WriteFile(int index, Naming& naming, FileEvents& events);
   void ExtractFile(int index);
   bool Chosen(int index) const {
     if (options_.chosen == nullptr) return true;
@@ -164,8 +142,11 @@ class Extraction {
   }
   void LeaveOut(int index);
   // The record, the report and the rename list's entry of a file written under `name`.
-  void Written(int index, const std::string& name, const char* path, FileStatus status, FileReason why);
-  void Record(int index, FileStatus status, FileReason reason, const char* name = nullptr, const char* path = nullptr);
+  void Written(int index, const std::string& name, const char* path, const FileOutcome& outcome);
+  void Record(int index, const FileOutcome& outcome, const char* name = nullptr, const char* path = nullptr);
+  // The outcome of a file the rule decides from `events`: recorded, and reported and listed
+  // when the file is on disk under `naming`.
+  void Finish(int index, const FileEvents& events, const Naming* naming = nullptr);
   void WriteRenameList();
 
   // The road of jobs: each file's data is read, and written when it is to be, by a job; the
@@ -175,8 +156,8 @@ class Extraction {
   // over instead, for the reason why.
   void OpenOutput(PendingFile& pending);
   void Launch(PendingFile& pending);
-  void PassOverByJob(int index, FileStatus status, FileReason reason);
-  void WriteByJob(int index, const Naming& naming);
+  void PassOverByJob(int index, const FileEvents& events);
+  void WriteByJob(int index, const Naming& naming, const FileEvents& events);
   // Ends the jobs of the files after the oldest and drops their outputs, till StartLater.
   void StopLater();
   void StartLater();
@@ -288,8 +269,9 @@ FileReason Extraction::StoredNameBar(const std::string& plain) {
 
 void Extraction::Settle(int index, Naming& naming, FileReason shortBecause, bool askNow) {
   const std::string& plain = plainNames_[static_cast<std::size_t>(index)];
-  naming.onSuccess = fallback_[static_cast<std::size_t>(index)] ? FileStatus::FallbackName : FileStatus::Written;
-  naming.why = naming.onSuccess == FileStatus::FallbackName ? FileReason::NameNotWritable : FileReason::None;
+  const bool fallback = fallback_[static_cast<std::size_t>(index)];
+  naming.given = fallback ? NameGiven::Fallback : NameGiven::Intended;
+  naming.nameReason = fallback ? FileReason::NameNotWritable : FileReason::None;
   naming.storedName = false;
   if (options_.names == NameRoad::LongNames) {
     if (shortBecause == FileReason::None) shortBecause = StoredNameBar(plain);
@@ -301,8 +283,8 @@ void Extraction::Settle(int index, Naming& naming, FileReason shortBecause, bool
       given_.Add(naming.name);
       return;
     }
-    naming.onSuccess = FileStatus::KeptShortName;
-    naming.why = shortBecause;
+    naming.given = NameGiven::KeptShort;
+    naming.nameReason = shortBecause;
   }
   const NameSet avoid = NamesToAvoid(index);
   ShortNameChoice choice = ChooseShortName(files_, plain.c_str(), directory_, &avoid, CandidateProbe::LookOnly);
@@ -311,8 +293,8 @@ void Extraction::Settle(int index, Naming& naming, FileReason shortBecause, bool
     for (int attempt = 0; avoid.Contains(choice.name) || IsReservedName(choice.name); ++attempt) {
       MakeFallbackName(index + 1, attempt, plain.c_str(), choice.name, sizeof choice.name);
     }
-    naming.onSuccess = FileStatus::FallbackName;
-    naming.why = FileReason::NameTaken;
+    naming.given = NameGiven::Fallback;
+    naming.nameReason = FileReason::NameTaken;
   }
   naming.name = choice.name;
   given_.Add(naming.name);
@@ -338,7 +320,7 @@ FileStatus Extraction::Place(int index, File& output, Naming& naming, FileReason
       if (naming.storedName) {
         naming.target = Prepare(naming.path.c_str(), true);
       } else {
-        Settle(index, naming, naming.why == FileReason::None ? FileReason::NameTaken : naming.why, true);
+        Settle(index, naming, naming.nameReason == FileReason::None ? FileReason::NameTaken : naming.nameReason, true);
       }
     } else if ((error == FileError::NameTooLong || error == FileError::BadName) && naming.storedName) {
       Settle(index, naming, error == FileError::NameTooLong ? FileReason::NameTooLong : FileReason::NameNotWritable,
@@ -381,7 +363,7 @@ int Extraction::PassData(const StoredFileEntry& file, FileWriter* output, bool& 
   return 1;
 }
 
-FileStatus Extraction::WriteFile(int index, Naming& naming, FileReason& reason) {
+void Extraction::WriteFile(int index, Naming& naming, FileEvents& events) {
   const StoredFileEntry& file = work_->header.files[index];
   bool writeFailed = false;
   std::unique_ptr<File> output = files_.CreateTemporary(directory_);
@@ -390,27 +372,20 @@ FileStatus Extraction::WriteFile(int index, Naming& naming, FileReason& reason) 
   if (output != nullptr && work_->header.compressed && !decodeFromStream) {
     scratch = files_.CreateScratch(directory_);
     if (scratch == nullptr) {
-      reason = ReasonOfCreateError(files_.LastError());
+      events.createError = ErrorOrOther(files_.LastError());
       output.reset();
     }
   } else if (output == nullptr) {
-    reason = ReasonOfCreateError(files_.LastError());
+    events.createError = ErrorOrOther(files_.LastError());
   }
   if (output == nullptr) {
-    return PassData(file, nullptr, writeFailed) ? FileStatus::PassedOver : FileStatus::Damaged;
+    events.streamFailed = !PassData(file, nullptr, writeFailed);
+    return;
   }
-
-  // A file given up leaves nothing: its output has no name yet.
-  auto giveUp = [&](FileStatus status, FileReason why) {
-    scratch.reset();
-    output.reset();
-    reason = why;
-    return status;
-  };
-  auto commit = [&] {
-    FileReason why = FileReason::None;
-    const FileStatus status = Place(index, *output, naming, why);
-    return status == FileStatus::Written ? status : giveUp(status, why);
+  // A file given up leaves nothing: its output has no name yet, and goes when this returns.
+  auto writeError = [&](FileError error) {
+    events.writeFailed = true;
+    events.writeError = error;
   };
 
   if (decodeFromStream) {
@@ -435,51 +410,57 @@ FileStatus Extraction::WriteFile(int index, Naming& naming, FileReason& reason) 
     if (status != StreamStatus::Ok) {
       streamStatus_ = status;
       streamFailed_ = true;
-      return giveUp(FileStatus::Damaged, FileReason::StreamEnded);
+      events.streamFailed = true;
+      return;
     }
-    if (!closed) {
-      return giveUp(FileStatus::PassedOver, ReasonOfWriteError(closeError));
-    }
-    if (!complete) {
-      return giveUp(FileStatus::Damaged, FileReason::DamagedData);
-    }
-    return commit();
+    if (!closed) return writeError(closeError);
+    events.complete = complete != 0;
+    if (!events.complete) return;
+    events.commit = Place(index, *output, naming, events.commitReason);
+    return;
   }
 
-  FileError writeError = FileError::None;
   bool streamGood = true;
   {
     FileWriter writer(scratch != nullptr ? *scratch : *output);
     streamGood = PassData(file, &writer, writeFailed) != 0;
     writeFailed = writeFailed || !(scratch != nullptr ? writer.Flush() : writer.Close());
-    if (writeFailed) writeError = files_.LastError();
+    if (writeFailed) events.writeError = files_.LastError();
   }
-  if (!streamGood) {
-    return giveUp(FileStatus::Damaged, FileReason::StreamEnded);
-  }
-  if (writeFailed) {
-    return giveUp(FileStatus::PassedOver, ReasonOfWriteError(writeError));
-  }
+  events.streamFailed = !streamGood;
+  events.writeFailed = writeFailed;
+  if (events.streamFailed || events.writeFailed) return;
   if (scratch != nullptr) {
-    if (!scratch->Seek(0)) {
-      return giveUp(FileStatus::PassedOver, FileReason::WriteFailed);
-    }
+    if (!scratch->Seek(0)) return writeError(FileError::Other);
     FileReader input(*scratch);
     FileWriter decoded(*output);
     const int complete = LzssDecode(input, decoded, work_->window);
     const int closed = decoded.Close();
-    if (!closed) {
-      return giveUp(FileStatus::PassedOver, ReasonOfWriteError(files_.LastError()));
-    }
-    if (!complete) {
-      return giveUp(FileStatus::Damaged, FileReason::DamagedData);
-    }
+    if (!closed) return writeError(files_.LastError());
+    events.complete = complete != 0;
+    if (!events.complete) return;
     scratch.reset();
   }
-  return commit();
+  events.commit = Place(index, *output, naming, events.commitReason);
 }
 
-void Extraction::Record(int index, FileStatus status, FileReason reason, const char* name, const char* path) {
+void Extraction::Finish(int index, const FileEvents& events, const Naming* naming) {
+  FileEvents facts = events;
+  if (naming != nullptr) {
+    facts.name = naming->given;
+    facts.nameReason = naming->nameReason;
+  }
+  const FileOutcome outcome = DecideOutcome(facts);
+  if (naming != nullptr && IsOnDisk(outcome.status)) {
+    Written(index, naming->name, naming->path.c_str(), outcome);
+    return;
+  }
+  Record(index, outcome);
+}
+
+void Extraction::Record(int index, const FileOutcome& outcome, const char* name, const char* path) {
+  const FileStatus status = outcome.status;
+  const FileReason reason = outcome.reason;
   ExtractedFile& result = summary_.files[static_cast<std::size_t>(index)];
   result.status = status;
   result.reason = reason;
@@ -532,21 +513,21 @@ void Extraction::Record(int index, FileStatus status, FileReason reason, const c
 
 void Extraction::ExtractFile(int index) {
   const StoredFileEntry& file = work_->header.files[index];
-  bool writeFailed = false;
-  auto passOver = [&](FileStatus status, FileReason reason) {
+  FileEvents events;
+  // Nothing is written: on the road of one stream its data is only read through.
+  auto passOver = [&] {
     if (jobs_ != nullptr) {
-      PassOverByJob(index, status, reason);
+      PassOverByJob(index, events);
       return;
     }
-    if (!PassData(file, nullptr, writeFailed)) {
-      Record(index, FileStatus::Damaged, FileReason::StreamEnded);
-      return;
-    }
-    Record(index, status, reason);
+    bool writeFailed = false;
+    events.streamFailed = !PassData(file, nullptr, writeFailed);
+    Finish(index, events);
   };
   const std::vector<bool>* refused = options_.refusedFiles;
   if (refused != nullptr && static_cast<std::size_t>(index) < refused->size() && (*refused)[static_cast<std::size_t>(index)]) {
-    passOver(FileStatus::Damaged, FileReason::NotAuthentic);
+    events.refused = true;
+    passOver();
     return;
   }
 
@@ -556,38 +537,36 @@ void Extraction::ExtractFile(int index) {
   if (jobs_ != nullptr && needsListNames && StoredNameBar(plainNames_[static_cast<std::size_t>(index)]) != FileReason::None) {
     TakeAll();
     if (streamFailed_) {
-      Record(index, FileStatus::PassedOver, FileReason::StreamEnded);
+      Finish(index, NeverReached());
       return;
     }
   }
   Naming naming;
   Settle(index, naming, FileReason::None, false);
   if (naming.target.kind == Target::Kind::Declined) {
-    passOver(FileStatus::Declined, FileReason::None);
+    events.declined = true;
+    passOver();
     return;
   }
   if (naming.target.kind != Target::Kind::Ready) {
-    passOver(FileStatus::PassedOver, naming.target.reason);
+    events.targetBar = naming.target.reason;
+    passOver();
     return;
   }
 
   // A file the user is known to keep is only read through, not made first in case of a yes.
   if (jobs_ != nullptr && naming.target.askLater && user_.KnownAnswer() == ForeseenAnswer::No) {
-    PassOverByJob(index, FileStatus::Declined, FileReason::None);
+    events.declined = true;
+    PassOverByJob(index, events);
     pending_.back()->naming = naming;
     return;
   }
   if (jobs_ != nullptr) {
-    WriteByJob(index, naming);
+    WriteByJob(index, naming, events);
     return;
   }
-  FileReason failure = FileReason::None;
-  const FileStatus status = WriteFile(index, naming, failure);
-  if (status != FileStatus::Written) {
-    Record(index, status, failure);
-    return;
-  }
-  Written(index, naming.name, naming.path.c_str(), naming.onSuccess, naming.why);
+  WriteFile(index, naming, events);
+  Finish(index, events, &naming);
 }
 
 // A job reads only its own file's data; the one stream must pass a left-out file's data when a
@@ -603,18 +582,20 @@ void Extraction::LeaveOut(int index) {
            summary_.files[static_cast<std::size_t>(index)].storedName);
     }
   }
-  Record(index, FileStatus::NotChosen, FileReason::None);
+  FileEvents events;
+  events.leftOut = true;
+  Finish(index, events);
 }
 
-void Extraction::Written(int index, const std::string& name, const char* path, FileStatus onSuccess, FileReason why) {
+void Extraction::Written(int index, const std::string& name, const char* path, const FileOutcome& outcome) {
   const std::string& plain = plainNames_[static_cast<std::size_t>(index)];
-  Record(index, onSuccess, why, name.c_str(), path);
+  Record(index, outcome, name.c_str(), path);
   user_.ReportWrittenFile(path);
 
   // The list records the pair and under which name the file lies now.
   if (options_.names == NameRoad::ShortNames) {
     list_.push_back({name, plain, NAME_SHORT});
-  } else if (onSuccess != FileStatus::Written) {
+  } else if (outcome.status != FileStatus::Written) {
     list_.push_back({name, plain, name == plain ? NAME_SAME : NAME_SHORT});
   } else if (options_.writeRenameList) {
     const NameSet avoid = NamesToAvoid(index);
@@ -636,13 +617,7 @@ void Extraction::OpenOutput(PendingFile& pending) {
   pending.output = files_.CreateTemporary(directory_);
   pending.job.output = pending.output.get();
   pending.job.work = pending.output != nullptr ? FileWork::Write : FileWork::ReadThrough;
-  if (pending.output != nullptr) {
-    pending.createError = FileError::None;
-    return;
-  }
-  pending.createError = files_.LastError();
-  pending.status = FileStatus::PassedOver;
-  pending.reason = ReasonOfCreateError(pending.createError);
+  pending.events.createError = pending.output != nullptr ? FileError::None : ErrorOrOther(files_.LastError());
 }
 
 void Extraction::Launch(PendingFile& pending) {
@@ -654,16 +629,16 @@ void Extraction::Launch(PendingFile& pending) {
   jobs_->Start([this, job] { RunStoredFileJob(context_.cipher, jobs_->Blocks(), layout_, *job); });
 }
 
-void Extraction::PassOverByJob(int index, FileStatus status, FileReason reason) {
+void Extraction::PassOverByJob(int index, const FileEvents& events) {
   PendingFile& pending = AddPending(index, FileWork::ReadThrough);
-  pending.status = status;
-  pending.reason = reason;
+  pending.events = events;
   Launch(pending);
 }
 
-void Extraction::WriteByJob(int index, const Naming& naming) {
+void Extraction::WriteByJob(int index, const Naming& naming, const FileEvents& events) {
   PendingFile& pending = AddPending(index, FileWork::Write);
   pending.naming = naming;
+  pending.events = events;
   pending.toWrite = true;
   OpenOutput(pending);
   Launch(pending);
@@ -707,58 +682,55 @@ void Extraction::TakeOldest() {
   const std::unique_ptr<PendingFile> pending = std::move(pending_.front());
   pending_.pop_front();
   StoredFileJob& job = pending->job;
-  auto giveUp = [&](FileStatus status, FileReason why) {
+  FileEvents& events = pending->events;
+  auto finish = [&] {
     pending->output.reset();
-    Record(pending->index, status, why);
+    Finish(pending->index, events, &pending->naming);
   };
   if (streamFailed_) {
-    giveUp(FileStatus::PassedOver, FileReason::StreamEnded);
+    events.streamFailedBefore = true;
+    finish();
     return;
   }
-  const bool declined = pending->naming.target.askLater && !user_.ConfirmOverwrite(pending->naming.path.c_str());
+  if (pending->naming.target.askLater && !user_.ConfirmOverwrite(pending->naming.path.c_str())) {
+    events.declined = true;
+  }
   if (job.stream != StreamStatus::Ok) {
     streamStatus_ = job.stream;
     streamFailed_ = true;
-    giveUp(FileStatus::Damaged, FileReason::StreamEnded);
+    events.streamFailed = true;
+    finish();
     return;
   }
-  if (declined) {
-    giveUp(FileStatus::Declined, FileReason::None);
+  if (events.declined) {
+    finish();
     return;
   }
-  const bool noRoomToMake = job.work != FileWork::Write && IsLackOfRoom(pending->createError);
+  const bool noRoomToMake = job.work != FileWork::Write && IsLackOfRoom(events.createError);
   const bool noRoomToWrite = job.work == FileWork::Write && !job.written && IsLackOfRoom(job.writeError);
   if (pending->toWrite && (noRoomToMake || noRoomToWrite)) {
     WriteAgainAlone(*pending);
   }
   if (job.work != FileWork::Write) {
-    Record(pending->index, pending->status, pending->reason);
+    finish();
     return;
   }
-  if (!job.written) {
-    giveUp(FileStatus::PassedOver, ReasonOfWriteError(job.writeError));
+  events.writeFailed = !job.written;
+  events.writeError = job.writeError;
+  events.complete = job.complete;
+  if (events.writeFailed || !events.complete) {
+    finish();
     return;
   }
-  if (!job.complete) {
-    giveUp(FileStatus::Damaged, FileReason::DamagedData);
-    return;
-  }
-  FileReason reason = FileReason::None;
   FileError refusal = FileError::None;
-  FileStatus status = Place(pending->index, *pending->output, pending->naming, reason, &refusal);
-  if (status == FileStatus::PassedOver && IsLackOfRoom(refusal)) {
+  events.commit = Place(pending->index, *pending->output, pending->naming, events.commitReason, &refusal);
+  if (events.commit == FileStatus::PassedOver && IsLackOfRoom(refusal)) {
     // Naming it needed room that the files made at once took: named again alone.
     StopLater();
-    status = Place(pending->index, *pending->output, pending->naming, reason);
+    events.commit = Place(pending->index, *pending->output, pending->naming, events.commitReason);
     StartLater();
   }
-  if (status != FileStatus::Written) {
-    giveUp(status, reason);
-    return;
-  }
-  pending->output.reset();
-  const Naming& naming = pending->naming;
-  Written(pending->index, naming.name, naming.path.c_str(), naming.onSuccess, naming.why);
+  finish();
 }
 
 // The list goes in place whole, like any output, and an existing file of its name is asked about.
@@ -858,7 +830,7 @@ void Extraction::Run() {
       while (static_cast<int>(pending_.size()) >= jobs_->Capacity()) TakeOldest();
     }
     if (streamFailed_) {
-      Record(i, FileStatus::PassedOver, FileReason::StreamEnded);
+      Finish(i, NeverReached());
       continue;
     }
     ExtractFile(i);

@@ -12,6 +12,7 @@ set(container_sources
   container_header.cc
   plain_file_name.cc
   extract_all.cc
+  file_outcome.cc
   data_source.cc
   stored_file_source.cc
   stream_range.cc
