@@ -580,14 +580,18 @@ TEST(ExtractAllTest, JobsInAnyOrderGiveWhatOneStreamGives) {
     NameRoad names;
     bool list;
     bool cutShort;
+    bool refuseCreates;  // so the stream ends in a file whose output could not be made
   };
   const Case cases[] = {
-      {"short names", 0, NameRoad::ShortNames, true, false},
-      {"short names, compressed", COMPRESSED_FLAG, NameRoad::ShortNames, true, false},
-      {"long names", COMPRESSED_FLAG, NameRoad::LongNames, false, false},
-      {"long names and the list", 0, NameRoad::LongNames, true, false},
-      {"long names, the stream cut short", COMPRESSED_FLAG, NameRoad::LongNames, false, true},
-      {"short names, the stream cut short", 0, NameRoad::ShortNames, true, true},
+      {"short names", 0, NameRoad::ShortNames, true, false, false},
+      {"short names, compressed", COMPRESSED_FLAG, NameRoad::ShortNames, true, false, false},
+      {"long names", COMPRESSED_FLAG, NameRoad::LongNames, false, false, false},
+      {"long names and the list", 0, NameRoad::LongNames, true, false, false},
+      {"long names, the stream cut short", COMPRESSED_FLAG, NameRoad::LongNames, false, true, false},
+      {"short names, the stream cut short", 0, NameRoad::ShortNames, true, true, false},
+      {"nothing can be made, the stream cut short", 0, NameRoad::ShortNames, true, true, true},
+      {"nothing can be made, compressed, the stream cut short", COMPRESSED_FLAG, NameRoad::LongNames, false, true,
+       true},
   };
   auto run = [&](const Case& c, FileJobsMaker* jobs, Fixture& f) {
     f.options.names = c.names;
@@ -597,6 +601,7 @@ TEST(ExtractAllTest, JobsInAnyOrderGiveWhatOneStreamGives) {
     f.files.AddFile("O:\\out\\CHAPTE~4.TXT", "old");
     f.files.AddFile("O:\\out\\chapter number 7.txt", "old");
     f.user.answers = {0, 1, 0, 1};
+    f.files.RefuseAllCreates(c.refuseCreates);
     auto cut = CutIntoBlocks(WriteContainerStream(f.recipe));
     if (c.cutShort) cut.resize(cut.size() - 1);
     f.blocks.SetBlocks(cut);
