@@ -209,6 +209,8 @@ class RewriterSink : public ByteSink {
 
 int RunPack(const PackOptions& options) {
   PackSettings settings;
+  // The key text, once read into the settings, is wiped however the pack ends.
+  const TextWipedOnExit keyWiper{settings.key};
   settings.compress = options.compress;
   settings.keyLength = static_cast<std::uint16_t>(options.keyLength);
   if (options.keyLength < 1 || options.keyLength > 16) {
