@@ -190,10 +190,7 @@ struct PaddedKey {
     WipeBytes(text, sizeof text);
   }
   ~PaddedKey() { Wipe(); }
-  void Wipe() {
-    volatile std::uint8_t* wipe = bytes;
-    for (std::size_t i = 0; i < sizeof bytes; ++i) wipe[i] = 0;
-  }
+  void Wipe() { WipeBytes(bytes, sizeof bytes); }
 };
 
 class RewriterSink : public ByteSink {
