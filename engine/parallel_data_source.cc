@@ -62,7 +62,7 @@ class ParallelDataSource : public DataSource {
 
   StreamStatus Read(std::uint8_t* destination, std::size_t count) override {
     while (count > 0) {
-      Slot& slot = slots_[taken_ % SLOT_COUNT];
+      Slot& slot = slots_[static_cast<std::size_t>(taken_ % SLOT_COUNT)];
       if (!holding_) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return slot.state == SlotState::Ready; });
@@ -97,7 +97,7 @@ class ParallelDataSource : public DataSource {
   // of the declared data (a last, empty piece marks the end).
   void ReadAhead() {
     for (std::uint64_t piece = 0;; ++piece) {
-      Slot& slot = slots_[piece % SLOT_COUNT];
+      Slot& slot = slots_[static_cast<std::size_t>(piece % SLOT_COUNT)];
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return stopping_ || slot.state == SlotState::Free; });
@@ -126,7 +126,7 @@ class ParallelDataSource : public DataSource {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return stopping_ || nextToDecipher_ < readCount_; });
         if (stopping_) return;
-        slot = &slots_[nextToDecipher_++ % SLOT_COUNT];
+        slot = &slots_[static_cast<std::size_t>(nextToDecipher_++ % SLOT_COUNT)];
         slot->state = SlotState::Deciphering;
       }
       // Whole cipher blocks only: a piece cut short by a failure ends inside the failing block.

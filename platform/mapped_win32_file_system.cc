@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/win32_last_error.h"
 #include "platform/win32_text.h"
 #include "text/code_page.h"
 #include "text/host_path.h"
@@ -120,13 +121,14 @@ EntryKind MappedWin32FileSystem::Inspect(const char* path) {
 }
 
 std::unique_ptr<File> MappedWin32FileSystem::CreateTemporary(const char* directory) {
-  refusal_ = FileError::None;
   return win32_.CreateTemporary(ForWin32(directory).c_str());
 }
 
 int MappedWin32FileSystem::Commit(File& file, const char* target, Replace replace) {
-  refusal_ = IsProtected(target) ? FileError::Protected : FileError::None;
-  if (refusal_ != FileError::None) return 0;
+  if (IsProtected(target)) {
+    Win32LastError() = FileError::Protected;  // this thread's error, as the Win32 seam keeps it
+    return 0;
+  }
   return win32_.Commit(file, ForWin32(target).c_str(), replace);
 }
 

@@ -37,7 +37,7 @@ class MappedWin32FileSystem : public FileSystem {
   std::unique_ptr<File> CreateTemporary(const char* directory) override;
   int Commit(File& file, const char* target, Replace replace) override;
   std::unique_ptr<File> CreateScratch(const char* directory) override;
-  FileError LastError() override { return refusal_ != FileError::None ? refusal_ : win32_.LastError(); }
+  FileError LastError() override { return win32_.LastError(); }
 
   // The host file at `nativePath` (UTF-8) is never replaced: Inspect calls it Protected and
   // Commit refuses it. For the input being read. Returns 1, or 0 when it cannot be opened.
@@ -58,7 +58,6 @@ class MappedWin32FileSystem : public FileSystem {
   std::string base_;       // the directory as the Win32 seam takes it (code page 932, maybe an alias)
   Cp932Path current_;
   std::vector<std::pair<unsigned long, unsigned long long>> protected_;
-  FileError refusal_ = FileError::None;  // a commit refused here, not by Windows
 };
 
 }  // namespace kovessa

@@ -474,8 +474,11 @@ std::unique_ptr<File> PosixFileSystem::Open(const char* path, FileMode mode) {
 int PosixFileSystem::Remove(const char* path) {
   Location where;
   struct stat status;
-  if (!Locate(path, where) || !StatAt(where, status) || !S_ISREG(status.st_mode)) {
+  if (!Locate(path, where) || !StatAt(where, status)) {
     return 0;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return Failed(FileError::NotRegular);
   }
   return ::unlinkat(where.directory, where.name.c_str(), 0) == 0 ? 1 : Failed(errno);
 }

@@ -187,6 +187,20 @@ std::size_t TestFileSystem::WriteAllowance(std::size_t count, std::uint64_t posi
   return count;
 }
 
+FileError TestFileSystem::CreateRefusal(const Resolved& resolved) const {
+  return resolved.isRoot || IsDirectoryKey(resolved.parentKey) ? FileError::Denied : FileError::NotFound;
+}
+
+FileError TestFileSystem::CopyRefusal(const Node* source, const Resolved& target) const {
+  if (source == nullptr) {
+    return FileError::NotFound;
+  }
+  if (source->directory) {
+    return FileError::NotRegular;
+  }
+  return Find(target) != nullptr ? FileError::Exists : CreateRefusal(target);
+}
+
 bool TestFileSystem::NameTooLong(const Resolved& resolved) const {
   if (nameLengthLimit_ == 0) {
     return false;
@@ -337,7 +351,9 @@ int TestFileSystem::Remove(const char* path) {
   const Node* node = Find(resolved);
   if (node == nullptr || node->directory || node->special || IsReadOnly(resolved.parentKey)) {
     Note("remove " + resolved.path + " failed");
-    return Fail(node == nullptr ? FileError::NotFound : FileError::Denied);
+    return Fail(node == nullptr                        ? FileError::NotFound
+                : node->directory || node->special ? FileError::NotRegular
+                                                   : FileError::Denied);
   }
   nodes_.erase(resolved.key);
   Note("remove " + resolved.path);
@@ -358,7 +374,7 @@ int TestFileSystem::CopyNoReplace(const char* from, const char* to) {
   const Node* node = Find(source);
   if (node == nullptr || node->directory || Find(target) != nullptr || !MayCreate(target)) {
     Note(entry + " failed");
-    return 0;
+    return Fail(CopyRefusal(node, target));
   }
   nodes_[target.key] = Node{false, target.path, std::make_shared<std::string>(*node->data)};
   Note(entry);
@@ -373,7 +389,7 @@ int TestFileSystem::MoveNoReplace(const char* from, const char* to) {
   if (node == nullptr || node->directory || Find(target) != nullptr || !MayCreate(target) ||
       IsReadOnly(source.parentKey)) {
     Note(entry + " failed");
-    return 0;
+    return Fail(CopyRefusal(node, target));  // a read-only source directory: Denied
   }
   Node moved{false, target.path, node->data};
   nodes_.erase(source.key);
@@ -428,7 +444,7 @@ std::unique_ptr<File> TestFileSystem::CreateTemporary(const char* directory) {
   const std::string entry = "temporary " + resolved.path;
   if (!MayCreate(resolved)) {
     Note(entry + " failed");
-    Fail(FileError::Denied);
+    Fail(CreateRefusal(resolved));
     return nullptr;
   }
   if ((entryLimit_ > 0 && EntryCount() >= entryLimit_) ||

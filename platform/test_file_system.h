@@ -133,6 +133,11 @@ class TestFileSystem : public FileSystem {
     return 0;
   }
   bool NameTooLong(const Resolved& resolved) const;
+  // Why a file cannot be made at `resolved` when MayCreate refuses it: no such directory, or
+  // not allowed there.
+  FileError CreateRefusal(const Resolved& resolved) const;
+  // Why copying or moving `source` (null: missing) to `target` is refused.
+  FileError CopyRefusal(const Node* source, const Resolved& target) const;
   void Forget(const std::string& path);
   int EntryCount() const;
   void Note(const std::string& entry) { log_.push_back(entry); }

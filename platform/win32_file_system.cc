@@ -96,13 +96,17 @@ HANDLE OpenForDeletion(const std::wstring& wide) {
 // only `expected` when given. By the handle's deletion mark where the file system has it.
 bool RemoveChecked(const std::wstring& wide, const FileIdentity* expected) {
   HANDLE handle = OpenForDeletion(wide);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) return Failed() != 0;
   FileIdentity identity;
   bool plain = false;
   const bool ours = Describe(handle, identity, plain) && plain && (expected == nullptr || identity == *expected);
   const bool marked = ours && MarkForDeletion(handle, true);
   CloseHandle(handle);
-  return marked || (ours && DeleteFileW(wide.c_str()));
+  if (!ours) {
+    Win32LastError() = plain ? FileError::Other : FileError::NotRegular;
+    return false;
+  }
+  return marked || DeleteFileW(wide.c_str()) || Failed() != 0;
 }
 
 class Win32File : public File {
@@ -311,7 +315,7 @@ int Win32FileSystem::CopyNoReplace(const char* from, const char* to) {
   if (!ToWidePath(from, wideFrom) || !ToWidePath(to, wideTo) || wideFrom.empty() || wideTo.empty()) {
     return 0;
   }
-  return CopyFileW(wideFrom.c_str(), wideTo.c_str(), TRUE) ? 1 : 0;
+  return CopyFileW(wideFrom.c_str(), wideTo.c_str(), TRUE) ? 1 : Failed();
 }
 
 int Win32FileSystem::MoveNoReplace(const char* from, const char* to) {
@@ -320,7 +324,7 @@ int Win32FileSystem::MoveNoReplace(const char* from, const char* to) {
   if (!ToWidePath(from, wideFrom) || !ToWidePath(to, wideTo) || wideFrom.empty() || wideTo.empty()) {
     return 0;
   }
-  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_COPY_ALLOWED) ? 1 : 0;
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_COPY_ALLOWED) ? 1 : Failed();
 }
 
 int Win32FileSystem::GetCurrentDirectory(char* buffer, std::size_t size) {

@@ -16,7 +16,7 @@ fuzz_seconds=${FUZZ_SECONDS:-10}
 bash tools/setup.sh
 
 echo "== release build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVESSA_WERROR=ON >/dev/null
 ninja -C build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -42,13 +42,13 @@ else
 fi
 
 echo "== sanitizer build and tests"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVESSA_SANITIZE=ON \
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVESSA_SANITIZE=ON -DKOVESSA_WERROR=ON \
   -DKOVESSA_BUILD_WINDOWS=OFF >/dev/null
 ninja -C build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 echo "== fuzz targets"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVESSA_BUILD_FUZZ=ON \
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVESSA_BUILD_FUZZ=ON -DKOVESSA_WERROR=ON \
   -DKOVESSA_BUILD_TESTS=OFF -DKOVESSA_BUILD_BENCH=OFF -DKOVESSA_BUILD_WINDOWS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 ninja -C build-fuzz

@@ -100,15 +100,21 @@ TEST_F(CommandLineTest, NamesAndPatternsChooseWhatIsExtractedAndTested) {
       const std::string out = "out" + std::to_string(flags) + "-" + std::to_string(round++);
       ToolRun run = Kovessa("extract c.kvs " + c.names + " -o " + out + " -k 'correct horse'");
       EXPECT_EQ(run.status, c.status) << c.names << ": " << run.err;
-      if (!c.says.empty()) EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+      if (!c.says.empty()) {
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+      }
       EXPECT_EQ(fs::exists(Path(out)) ? Entries(Path(out)) : std::vector<std::string>{}, c.written) << c.names;
-      if (fs::exists(Path(out) / "big.doc")) EXPECT_EQ(ReadAll(Path(out) / "big.doc"), Text(BIG));
+      if (fs::exists(Path(out) / "big.doc")) {
+        EXPECT_EQ(ReadAll(Path(out) / "big.doc"), Text(BIG));
+      }
 
       ToolRun test = Kovessa("test c.kvs " + c.names + " -k 'correct horse'");
       EXPECT_EQ(test.status, c.status) << c.names << ": " << test.err;
       const std::string summary = std::to_string(c.written.size()) + " of " + std::to_string(c.written.size()) +
                                   (c.written.size() == 1 ? " file" : " files") + " decoded without error";
-      if (!c.written.empty()) EXPECT_NE(test.out.find(summary), std::string::npos) << test.out;
+      if (!c.written.empty()) {
+        EXPECT_NE(test.out.find(summary), std::string::npos) << test.out;
+      }
       for (const std::string& name : c.written) EXPECT_NE(test.out.find("\t" + name + "\n"), std::string::npos) << name;
     }
   }

@@ -63,8 +63,8 @@ struct Outcome {
 // What the target directory holds before, and how the questions are answered.
 struct Setting {
   std::size_t fileSizeLimit = 0;
-  std::vector<std::string> existing;  // names of files in the target directory
-  std::vector<int> answers;
+  std::vector<std::string> existing{};  // names of files in the target directory
+  std::vector<int> answers{};
   std::size_t missingBlock = SIZE_MAX;  // a block left out, those after it kept
   bool shortNames = false;              // short names and the rename list, else the long names only
   bool answeredNo = false;              // every question is known to be answered no
@@ -213,7 +213,9 @@ TEST(ParallelExtractionTest, SameFilesAndFailuresForEveryThreadCount) {
           std::uint64_t progress = 0;
           EXPECT_EQ(Verify(recipe, blocks, threads, setting.missingBlock, progress), verdicts)
               << damage.what << ", test -j " << threads;
-          if (damage.block == intact.size()) EXPECT_EQ(progress, plainProgress) << "test -j " << threads;
+          if (damage.block == intact.size()) {
+            EXPECT_EQ(progress, plainProgress) << "test -j " << threads;
+          }
         }
         for (bool shortNames : {false, true}) {
           setting.shortNames = shortNames;
@@ -284,7 +286,9 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
     EXPECT_EQ(plain.result, 0) << c.what;  // the damaged files fail on every road
     EXPECT_EQ(plain.summary.files[7].reason, FileReason::DamagedData) << c.what;
     EXPECT_EQ(plain.summary.files[12].status, FileStatus::Written) << c.what;
-    if (c.setting.fileSizeLimit != 0) EXPECT_EQ(plain.summary.files[0].reason, FileReason::SizeLimit) << c.what;
+    if (c.setting.fileSizeLimit != 0) {
+      EXPECT_EQ(plain.summary.files[0].reason, FileReason::SizeLimit) << c.what;
+    }
     if (!c.setting.answers.empty()) {
       EXPECT_EQ(plain.events[3], "ask O:\\out\\text3.txt") << c.what;
     }
@@ -292,7 +296,9 @@ TEST(ParallelExtractionTest, ManyCompressedFilesDecodeAlikeAndFailAlike) {
       const Outcome parallel = Extract(recipe, blocks, threads, c.setting);
       ExpectSame(plain, parallel, std::string(c.what) + ", -j " + std::to_string(threads));
       // A file known to be kept is not made first.
-      if (c.setting.answeredNo) EXPECT_EQ(parallel.temporaries, plain.temporaries) << c.what;
+      if (c.setting.answeredNo) {
+        EXPECT_EQ(parallel.temporaries, plain.temporaries) << c.what;
+      }
     }
   }
 }

@@ -80,7 +80,9 @@ struct Fixture {
       const bool onDisk = file.status == FileStatus::Written || file.status == FileStatus::KeptShortName ||
                           file.status == FileStatus::FallbackName;
       EXPECT_EQ(!file.path.empty(), onDisk) << file.storedName;
-      if (onDisk) EXPECT_EQ(files.Exists(file.path.c_str()), 1) << file.path;
+      if (onDisk) {
+        EXPECT_EQ(files.Exists(file.path.c_str()), 1) << file.path;
+      }
     }
     for (const std::string& path : user.writtenFiles) EXPECT_EQ(files.Exists(path.c_str()), 1) << path;
     return result;

@@ -219,8 +219,8 @@ TEST_F(ContainerDetectTest, BlocksAreReadToTheSpanAndRefusedWhenTheirBytesOverla
       {"the same bytes as another block", 2, rvaOf(1), 100, {false, true, true, false}},
       {"beginning inside another block", 2, rvaOf(0) + 50, 10, {true, false, true, false}},
       {"empty, at another block's bytes", 1, rvaOf(0), 0, {false, false, false, false}},
-      {"inside a resource, past its span", 2, rvaOf(3) + BLOCK_SPAN, 100, {false, false, false, false}},
-      {"inside a resource, within its span", 2, rvaOf(3) + BLOCK_SPAN - 1, 100, {false, false, true, true}},
+      {"inside a resource, past its span", 2, static_cast<std::uint32_t>(rvaOf(3) + BLOCK_SPAN), 100, {false, false, false, false}},
+      {"inside a resource, within its span", 2, static_cast<std::uint32_t>(rvaOf(3) + BLOCK_SPAN - 1), 100, {false, false, true, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -238,7 +238,9 @@ TEST_F(ContainerDetectTest, BlocksAreReadToTheSpanAndRefusedWhenTheirBytesOverla
       EXPECT_EQ(view.handle == 0, c.refused[i]) << name;
       if (view.handle == 0) continue;
       EXPECT_LE(view.size, BLOCK_SPAN) << name;
-      if (i == 3) EXPECT_EQ(view.size, BLOCK_SPAN);
+      if (i == 3) {
+        EXPECT_EQ(view.size, BLOCK_SPAN);
+      }
       source->Release(view);
     }
   }

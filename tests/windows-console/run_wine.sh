@@ -163,6 +163,18 @@ for paths in "$build/windows-console/blowfish_paths.exe" "$build/windows/blowfis
   grep -qx "$wide_expected" paths.out || fail "$paths under Wine: $(head -1 paths.out), not $wide_expected"
 done
 
+# The file seam's contract over the Win32 seams (tests/file_seam/), as over the others natively:
+# the console tool's two, 64-bit, and the Windows program's, 32-bit.
+for contract in "$build/windows-console/file_seam_contract.exe" "$build/windows/file_seam_contract.exe"; do
+  if [ ! -f "$contract" ]; then
+    echo "skipped: $contract (GoogleTest's sources missing)"
+    continue
+  fi
+  wine "$contract" --gtest_brief=1 2>&1 | tr -d '\r' >contract.out ||
+    fail "$contract under Wine: $(grep -E 'Failure|FAILED' contract.out | head -n 8 | tr '\n' ' ')"
+  grep -q '^\[  PASSED  \]' contract.out || fail "$contract under Wine did not run: $(tail -n 3 contract.out)"
+done
+
 # A large uncompressed container: test and extract under Wine give what the Linux tool gives.
 mkdir -p large-in
 head -c 40000000 /dev/urandom >"large-in/large noise.bin"

@@ -1,0 +1,3 @@
+// The logic of the rename program, which includes its Windows entry.
+#include "renamer/logic.h"
+#include "renamer/entry.h"

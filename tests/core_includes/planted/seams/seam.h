@@ -1,0 +1,3 @@
+// A seam of the fixture.
+#pragma once
+#include <cstdint>
