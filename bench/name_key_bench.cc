@@ -195,9 +195,11 @@ void Trial(const std::string& kind, const std::vector<std::string>& pool, int co
       tally.exact += exact ? 1 : 0;
       if (features != nullptr) {
         const NameJudgement judgement = JudgeName(recovered, evidence[c].names[n]);
-        std::fprintf(features, "%s\t%d\t%d\t%.6f\t%.6f\t%.3f\t%d\t%zu\t%zu\n", kind.c_str(), containers * perContainer,
-                     withKeys ? 1 : 0, judgement.logPosterior, judgement.logProbabilityPerByte, recovered.evidenceWeight,
-                     exact ? 1 : 0, evidence[c].names[n].stored.size(), recovered.nameBytes);
+        std::fprintf(features, "%s\t%d\t%d\t%.6f\t%.6f\t%.3f\t%d\t%zu\t%zu\t%.6f\t%.4f\t%.4f\n", kind.c_str(),
+                     containers * perContainer, withKeys ? 1 : 0, judgement.logPosterior,
+                     judgement.logProbabilityPerByte, recovered.evidenceWeight, exact ? 1 : 0,
+                     evidence[c].names[n].stored.size(), recovered.nameBytes, recovered.meanPlausibility,
+                     judgement.highByteShare, judgement.wordShare);
       }
     }
   }

@@ -5,5 +5,7 @@ set(namekey_sources
   file_signatures.cc
   key_recovery.cc
   container_evidence.cc
+  word_layer.cc
+  word_table.cc
 )
 list(TRANSFORM namekey_sources PREPEND "${CMAKE_CURRENT_LIST_DIR}/")

@@ -12,6 +12,7 @@
 #include "namekey/container_evidence.h"
 #include "namekey/file_signatures.h"
 #include "namekey/key_recovery.h"
+#include "namekey/word_layer.h"
 
 namespace kovessa::namekey {
 namespace {
@@ -85,6 +86,21 @@ TEST(NameKeyRecovery, ContentSettlesTheExtension) {
   EXPECT_GT(withContent.confidence, RecoverNameKey({bare}).confidence);
 }
 
+TEST(NameKeyRecovery, NamesImplausibleUnderTheBestKeyLowerTheConfidence) {
+  // Names of about the same lengths, so about as much evidence; only what the names are differs.
+  const std::vector<std::string> real = {"budget plan 2003.xls", "meeting notes.doc", "price list final.pdf",
+                                         "holiday photos.zip", "address book.csv"};
+  const std::vector<std::string> letters = {"qZ8#v!Lp2w=Xe;R0.k~t", "J;f0 e@Vn7^Ym$a", "Hs4&u]bQ1c9|oP_G*zW",
+                                            "r+N6yx`D3iT(gK5MA", "F2l%Uh<jO8s,dB"};
+  const RecoveredKey names = RecoverNameKey({Scrambled(real)});
+  const RecoveredKey noise = RecoverNameKey({Scrambled(letters)});
+  EXPECT_GT(names.meanPlausibility, -4.0);
+  EXPECT_LT(noise.meanPlausibility, names.meanPlausibility - 1.0);
+  EXPECT_FALSE(names.thin);
+  EXPECT_TRUE(noise.thin);
+  EXPECT_LT(noise.confidence, 0.1);
+}
+
 TEST(NameKeyRecovery, AnyNameBytesGiveAKeyOfPrintableCharacters) {
   ContainerEvidence noise;
   std::string bytes;
@@ -94,6 +110,32 @@ TEST(NameKeyRecovery, AnyNameBytesGiveAKeyOfPrintableCharacters) {
   for (char c : recovered.key) EXPECT_TRUE(c >= 0x20 && c <= 0x7E);
   EXPECT_GE(recovered.confidence, 0.0);
   EXPECT_LE(recovered.confidence, 1.0);
+}
+
+double WordScoreOf(const std::string& name) {
+  return WordScore(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+}
+
+TEST(WordLayer, KnownWordsAndCutWordsScore) {
+  struct Case {
+    std::string name;
+    double score;
+  };
+  const std::vector<Case> cases = {
+      {"quarterly sales.xls", 7 + 3},  // "quarterly" and "sales"; the extension is no word
+      {"quartosly sages.xls", 3},      // "sages" only
+      {"QuarterlySales.doc", 7 + 3},   // camel case splits
+      {"INVOIC12.PDF", 3},             // an 8.3 cut: the first six letters of a word
+      {"invoic12 notes.txt", 3},       // no 8.3 base: a cut word counts for nothing
+      {"qzxv.txt", 0},
+      // Code page 932: the trail bytes of "議事録" (0x8B 0x63 0x8E 0x96 0x98 0x5E) hold letters.
+      {"\x8B\x63\x8E\x96\x98\x5E.doc", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WordScoreOf(c.name), c.score) << c.name;
+  EXPECT_TRUE(IsKnownWord("budget"));
+  EXPECT_FALSE(IsKnownWord("budgte"));
+  EXPECT_TRUE(IsKnownWordStart("budg"));
 }
 
 TEST(ChooseNameKey, TheKnownKeyStaysUnlessAnotherIsClearlyBetter) {

@@ -5,13 +5,15 @@ Input: the lines name_key_bench writes with NK_FEATURES=FILE, run over calibrati
 drawn apart from the bench's held-out lists, e.g. make_name_lists.py --heldout-seed 5 and
 make_other_names.py --seed 11): kind, names in the trial, with keys, the sum of log-posteriors
 of the key positions the name uses, its log-probability per byte under the name model, the weight
-of the recovery's evidence, 1 when the name came out exactly right, the name's length and the
-name bytes of the recovery.
+of the recovery's evidence, 1 when the name came out exactly right, the name's length, the
+name bytes of the recovery, the mean log-probability per byte of the recovery's names, the
+share of the name's bytes above 0x7F and its word score per byte.
 
 A logistic regression on the log-posterior, the log-probability per byte, ln of the evidence's
-weight, ln of that weight per name byte (low where names repeat each other) and ln of the name's
-length, every kind
-and setting weighed alike so that none's calibration is bought with another's. Prints the constants for
+weight, ln of that weight per name byte (low where names repeat each other), ln of the name's
+length, the mean plausibility of all the recovery's names, the share of code page 932 bytes (alone
+and times the plausibility: double-byte names have their own scale) and the share in known
+words, every kind and setting weighed alike so that none's calibration is bought with another's. Prints the constants for
 namekey/key_recovery.cc and the calibration per kind and setting (names in the trial, keys).
 
 Usage: fit_confidence.py FEATURES.tsv [MORE.tsv ...]
@@ -26,16 +28,17 @@ def load(paths):
     for path in paths:
         with open(path) as lines:
             for line in lines:
-                kind, names, keys, posterior, plausibility, weight, exact, length, name_bytes = \
+                kind, names, keys, posterior, plausibility, weight, exact, length, name_bytes, whole, high, words = \
                     line.rstrip("\n").split("\t")
                 rows.append((kind, float(posterior), float(plausibility), float(weight), int(exact),
-                             names + (" + keys" if keys == "1" else ""), float(length), float(name_bytes)))
+                             names + (" + keys" if keys == "1" else ""), float(length), float(name_bytes),
+                             float(whole), float(high), float(words)))
     return rows
 
 
 def design(rows):
     return np.array([[1.0, r[1], r[2], np.log(max(r[3], 1.0)), np.log(max(r[3], 1.0) / max(r[7], 1.0)),
-                      np.log(max(r[6], 1.0))] for r in rows])
+                      np.log(max(r[6], 1.0)), r[8], r[9], r[9] * r[2], r[10]] for r in rows])
 
 
 def fit(x, y, weights, ridge=1e-3):
@@ -60,7 +63,8 @@ def main():
     y = np.array([r[4] for r in rows], dtype=float)
     beta = fit(x, y, weights)
     names = ["CALIBRATION_BIAS", "CALIBRATION_POSTERIOR", "CALIBRATION_PLAUSIBILITY", "CALIBRATION_EVIDENCE",
-             "CALIBRATION_REPETITION", "CALIBRATION_LENGTH"]
+             "CALIBRATION_REPETITION", "CALIBRATION_LENGTH", "CALIBRATION_WHOLE", "CALIBRATION_HIGH_BYTES",
+             "CALIBRATION_HIGH_BYTE_PLAUSIBILITY", "CALIBRATION_WORDS"]
     for name, value in zip(names, beta):
         print(f"constexpr double {name} = {value:.4f};")
     p = 1 / (1 + np.exp(-(x @ beta)))
