@@ -1,4 +1,5 @@
-# The command-line tool: what every host builds, then the side of each host seam per system.
+# The command-line tool: its logic as every host builds it, the side of each host seam per
+# system, and the entry of each system apart, so that the tests link the same logic the tool does.
 set(cli_sources
   main.cc
   terminal.cc
@@ -26,7 +27,6 @@ set(cli_text_sources
   printable_text.cc
 )
 set(cli_posix_sources
-  entry_posix.cc
   terminal_posix.cc
   line_input_posix.cc
   pack_output_posix.cc
@@ -36,7 +36,6 @@ set(cli_posix_sources
   host_integrity_posix.cc
 )
 set(cli_win32_sources
-  entry_win32.cc
   terminal_win32.cc
   line_input_win32.cc
   pack_output_win32.cc
@@ -45,6 +44,13 @@ set(cli_win32_sources
   name_pattern_win32.cc
   host_integrity_win32.cc
 )
-foreach(list_name cli_sources cli_text_sources cli_posix_sources cli_win32_sources)
+set(cli_posix_entry_sources
+  entry_posix.cc
+)
+set(cli_win32_entry_sources
+  entry_win32.cc
+)
+foreach(list_name cli_sources cli_text_sources cli_posix_sources cli_win32_sources cli_posix_entry_sources
+    cli_win32_entry_sources)
   list(TRANSFORM ${list_name} PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
 endforeach()

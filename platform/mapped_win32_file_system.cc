@@ -73,7 +73,10 @@ int MappedWin32FileSystem::MoveNoReplace(const char* from, const char* to) {
 
 int MappedWin32FileSystem::GetCurrentDirectory(char* buffer, std::size_t size) {
   const std::string text = FormatCp932Path(current_);
-  if (size == 0 || text.size() >= size) return 0;
+  if (size == 0 || text.size() >= size) {
+    Win32LastError() = FileError::NameTooLong;  // this thread's error, as the Win32 seam keeps it
+    return 0;
+  }
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return 1;
 }

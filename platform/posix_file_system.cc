@@ -541,7 +541,7 @@ int PosixFileSystem::MoveNoReplace(const char* from, const char* to) {
 int PosixFileSystem::GetCurrentDirectory(char* buffer, std::size_t size) {
   std::string text = FormatCp932Path(current_);
   if (size == 0 || text.size() >= size) {
-    return 0;
+    return Failed(FileError::NameTooLong);
   }
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return 1;

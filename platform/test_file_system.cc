@@ -8,6 +8,7 @@
 
 #include "longnames/name_set.h"
 #include "longnames/path_join.h"
+#include "text/code_page.h"
 
 namespace kovessa {
 
@@ -140,9 +141,23 @@ TestFileSystem::TestFileSystem(bool ignoreCase) : ignoreCase_(ignoreCase) {
   current_.rooted = true;
 }
 
+namespace {
+
+// Whether `name` is valid code page 932; bytes below 0x80 are characters of their own.
+bool ValidCp932(const std::string& name) {
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return true;
+  }
+  std::string converted;
+  return Cp932ToUtf8(name, converted) != 0;
+}
+
+}  // namespace
+
 TestFileSystem::Resolved TestFileSystem::Resolve(const char* path) const {
   Cp932Path resolved = ResolveCp932Path(current_, SplitCp932Path(path));
   Resolved result;
+  result.usable = !refuseUnconvertible_ || std::all_of(resolved.names.begin(), resolved.names.end(), ValidCp932);
   result.path = FormatCp932Path(resolved);
   result.key = ignoreCase_ ? FoldCase(result.path) : result.path;
   result.isRoot = resolved.names.empty();
@@ -152,6 +167,15 @@ TestFileSystem::Resolved TestFileSystem::Resolve(const char* path) const {
     result.parentKey = ignoreCase_ ? FoldCase(parent) : parent;
   }
   return result;
+}
+
+bool TestFileSystem::RefusedUnusable(const Resolved& resolved, const std::string& entry) {
+  if (resolved.usable) {
+    return false;
+  }
+  Note(entry + " failed");
+  Fail(FileError::BadName);
+  return true;
 }
 
 const TestFileSystem::Node* TestFileSystem::Find(const Resolved& resolved) const {
@@ -306,6 +330,9 @@ void TestFileSystem::VanishAfterOpen(const char* path, int nthOpen) { vanishAfte
 std::unique_ptr<File> TestFileSystem::Open(const char* path, FileMode mode) {
   Resolved resolved = Resolve(path);
   std::string entry = std::string("open ") + ModeName(mode) + " " + resolved.path;
+  if (RefusedUnusable(resolved, entry)) {
+    return nullptr;
+  }
   auto found = nodes_.find(resolved.key);
   bool exists = found != nodes_.end();
   if ((exists && (found->second.directory || found->second.special)) || resolved.isRoot) {
@@ -348,6 +375,9 @@ std::unique_ptr<File> TestFileSystem::Open(const char* path, FileMode mode) {
 
 int TestFileSystem::Remove(const char* path) {
   Resolved resolved = Resolve(path);
+  if (RefusedUnusable(resolved, "remove " + resolved.path)) {
+    return 0;
+  }
   const Node* node = Find(resolved);
   if (node == nullptr || node->directory || node->special || IsReadOnly(resolved.parentKey)) {
     Note("remove " + resolved.path + " failed");
@@ -361,16 +391,26 @@ int TestFileSystem::Remove(const char* path) {
 }
 
 int TestFileSystem::Exists(const char* path) {
-  const Node* node = Find(Resolve(path));
+  const Resolved resolved = Resolve(path);
+  if (!resolved.usable) {
+    return Fail(FileError::BadName);
+  }
+  const Node* node = Find(resolved);
   return node != nullptr && !node->directory && !node->special;
 }
 
-int TestFileSystem::DirectoryExists(const char* path) { return IsDirectoryKey(Resolve(path).key); }
+int TestFileSystem::DirectoryExists(const char* path) {
+  const Resolved resolved = Resolve(path);
+  return resolved.usable ? IsDirectoryKey(resolved.key) : Fail(FileError::BadName);
+}
 
 int TestFileSystem::CopyNoReplace(const char* from, const char* to) {
   Resolved source = Resolve(from);
   Resolved target = Resolve(to);
   std::string entry = "copy " + source.path + " " + target.path;
+  if (RefusedUnusable(source, entry) || RefusedUnusable(target, entry)) {
+    return 0;
+  }
   const Node* node = Find(source);
   if (node == nullptr || node->directory || Find(target) != nullptr || !MayCreate(target)) {
     Note(entry + " failed");
@@ -385,6 +425,9 @@ int TestFileSystem::MoveNoReplace(const char* from, const char* to) {
   Resolved source = Resolve(from);
   Resolved target = Resolve(to);
   std::string entry = "move " + source.path + " " + target.path;
+  if (RefusedUnusable(source, entry) || RefusedUnusable(target, entry)) {
+    return 0;
+  }
   const Node* node = Find(source);
   if (node == nullptr || node->directory || Find(target) != nullptr || !MayCreate(target) ||
       IsReadOnly(source.parentKey)) {
@@ -401,7 +444,7 @@ int TestFileSystem::MoveNoReplace(const char* from, const char* to) {
 int TestFileSystem::GetCurrentDirectory(char* buffer, std::size_t size) {
   std::string text = FormatCp932Path(current_);
   if (size == 0 || text.size() >= size) {
-    return 0;
+    return Fail(FileError::NameTooLong);
   }
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return 1;
@@ -417,6 +460,9 @@ int TestFileSystem::SetCurrentDirectory(const char* path) {
 
 EntryKind TestFileSystem::Inspect(const char* path) {
   Resolved resolved = Resolve(path);
+  if (RefusedUnusable(resolved, "inspect " + resolved.path)) {
+    return EntryKind::None;
+  }
   Note("inspect " + resolved.path);
   if (resolved.isRoot || IsDirectoryKey(resolved.key)) {
     return EntryKind::Directory;
@@ -432,6 +478,12 @@ EntryKind TestFileSystem::Inspect(const char* path) {
 }
 
 std::unique_ptr<File> TestFileSystem::CreateTemporary(const char* directory) {
+  // The directory checked by itself: joined to a name, a cut two-byte character at its end would
+  // take the separator for its second byte.
+  const Resolved where = Resolve(directory);
+  if (RefusedUnusable(where, "temporary " + where.path)) {
+    return nullptr;
+  }
   // Named for the log only: the file has no name in the tree until it is committed.
   char joined[PATH_BUFFER_SIZE];
   char name[32];
@@ -442,6 +494,9 @@ std::unique_ptr<File> TestFileSystem::CreateTemporary(const char* directory) {
   }
   const Resolved resolved = Resolve(joined);
   const std::string entry = "temporary " + resolved.path;
+  if (RefusedUnusable(resolved, entry)) {
+    return nullptr;
+  }
   if (!MayCreate(resolved)) {
     Note(entry + " failed");
     Fail(CreateRefusal(resolved));
@@ -464,6 +519,9 @@ int TestFileSystem::Commit(File& file, const char* target, Replace replace) {
   const Resolved destination = Resolve(target);
   const std::string source = temporary != nullptr ? temporary->Path() : "?";
   const std::string entry = (replace == Replace::Yes ? "replace " : "commit ") + source + " " + destination.path;
+  if (RefusedUnusable(destination, entry)) {
+    return 0;
+  }
   auto appearing = appearing_.find(destination.key);
   if (appearing != appearing_.end()) {
     nodes_[destination.key] = Node{false, destination.path, std::make_shared<std::string>(appearing->second)};
@@ -500,6 +558,9 @@ int TestFileSystem::Commit(File& file, const char* target, Replace replace) {
 std::unique_ptr<File> TestFileSystem::CreateScratch(const char* directory) {
   Resolved resolved = Resolve(directory);
   std::string entry = "scratch " + resolved.path;
+  if (RefusedUnusable(resolved, entry)) {
+    return nullptr;
+  }
   if (!IsDirectoryKey(resolved.key) || refuseAllCreates_ || refuseScratch_ || refusedDirectories_.count(resolved.key) != 0 ||
       IsReadOnly(resolved.key)) {
     Note(entry + " failed");

@@ -63,6 +63,9 @@ class TestFileSystem : public FileSystem {
   // The file disappears from the tree right after its Nth successful open (from 1).
   void VanishAfterOpen(const char* path, int nthOpen);
   void RefuseScratch(bool refuse = true) { refuseScratch_ = refuse; }
+  // Paths with a name that is not valid code page 932 fail with BadName, as the real seams fail
+  // them (they cannot convert it); by default any bytes make a name.
+  void RefuseUnconvertibleNames(bool refuse = true) { refuseUnconvertible_ = refuse; }
   // No file grows past `bytes` (as under a size limit): the write stops there, TooLarge.
   void LimitFileSize(std::size_t bytes) { fileSizeLimit_ = bytes; }
   // Names (the last part of a path) longer than `bytes` cannot be created: NameTooLong.
@@ -120,6 +123,7 @@ class TestFileSystem : public FileSystem {
     std::string key;    // the same, folded when case is ignored
     std::string parentKey;
     bool isRoot = false;
+    bool usable = true;  // no name is refused as unconvertible
   };
 
   Resolved Resolve(const char* path) const;
@@ -133,6 +137,9 @@ class TestFileSystem : public FileSystem {
     return 0;
   }
   bool NameTooLong(const Resolved& resolved) const;
+  // Fails with BadName, noting `entry`, when `resolved` holds a name refused as unconvertible.
+  // True when it did.
+  bool RefusedUnusable(const Resolved& resolved, const std::string& entry);
   // Why a file cannot be made at `resolved` when MayCreate refuses it: no such directory, or
   // not allowed there.
   FileError CreateRefusal(const Resolved& resolved) const;
@@ -169,6 +176,7 @@ class TestFileSystem : public FileSystem {
   int temporaryCounter_ = 0;
   int openScratch_ = 0;
   bool refuseScratch_ = false;
+  bool refuseUnconvertible_ = false;
   FileError lastError_ = FileError::None;
 };
 

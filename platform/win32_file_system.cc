@@ -57,6 +57,14 @@ int Failed() {
   return 0;
 }
 
+// Whether `converted`, the result of ToWidePath, gave a path Windows can take; when not, the
+// error names the path, so that no caller reads the error of an earlier call.
+bool Usable(int converted, const std::wstring& wide) {
+  if (converted && !wide.empty()) return true;
+  Win32LastError() = FileError::BadName;
+  return false;
+}
+
 // Marks the open file `handle` for deletion once its last handle is closed (or takes the mark
 // back). Returns whether the file system did it.
 bool MarkForDeletion(HANDLE handle, bool deletion) {
@@ -231,7 +239,7 @@ std::size_t InsideDirectory(const std::wstring& directory, const wchar_t* path) 
 
 std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
   std::wstring wide;
-  if (!ToWidePath(path, wide) || wide.empty()) {
+  if (!Usable(ToWidePath(path, wide), wide)) {
     return nullptr;
   }
   DWORD access = GENERIC_READ;
@@ -288,31 +296,37 @@ std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
 
 int Win32FileSystem::Remove(const char* path) {
   std::wstring wide;
-  return ToWidePath(path, wide) && !wide.empty() && RemoveChecked(wide, nullptr) ? 1 : 0;
+  return Usable(ToWidePath(path, wide), wide) && RemoveChecked(wide, nullptr) ? 1 : 0;
 }
 
 int Win32FileSystem::Exists(const char* path) {
   std::wstring wide;
-  if (!ToWidePath(path, wide) || wide.empty()) {
+  if (!Usable(ToWidePath(path, wide), wide)) {
     return 0;
   }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 1 : 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return Failed();
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 1 : 0;
 }
 
 int Win32FileSystem::DirectoryExists(const char* path) {
   std::wstring wide;
-  if (!ToWidePath(path, wide) || wide.empty()) {
+  if (!Usable(ToWidePath(path, wide), wide)) {
     return 0;
   }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return Failed();
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
 }
 
 int Win32FileSystem::CopyNoReplace(const char* from, const char* to) {
   std::wstring wideFrom;
   std::wstring wideTo;
-  if (!ToWidePath(from, wideFrom) || !ToWidePath(to, wideTo) || wideFrom.empty() || wideTo.empty()) {
+  if (!Usable(ToWidePath(from, wideFrom), wideFrom) || !Usable(ToWidePath(to, wideTo), wideTo)) {
     return 0;
   }
   return CopyFileW(wideFrom.c_str(), wideTo.c_str(), TRUE) ? 1 : Failed();
@@ -321,7 +335,7 @@ int Win32FileSystem::CopyNoReplace(const char* from, const char* to) {
 int Win32FileSystem::MoveNoReplace(const char* from, const char* to) {
   std::wstring wideFrom;
   std::wstring wideTo;
-  if (!ToWidePath(from, wideFrom) || !ToWidePath(to, wideTo) || wideFrom.empty() || wideTo.empty()) {
+  if (!Usable(ToWidePath(from, wideFrom), wideFrom) || !Usable(ToWidePath(to, wideTo), wideTo)) {
     return 0;
   }
   return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_COPY_ALLOWED) ? 1 : Failed();
@@ -334,14 +348,25 @@ int Win32FileSystem::GetCurrentDirectory(char* buffer, std::size_t size) {
     if (size > 0) {
       buffer[0] = '\0';
     }
+    if (length == 0) {
+      return Failed();
+    }
+    Win32LastError() = FileError::NameTooLong;
     return 0;
   }
-  return FromWidePath(wide, buffer, size, true);
+  if (!FromWidePath(wide, buffer, size, true)) {
+    Win32LastError() = FileError::NameTooLong;  // no form of it fits, not even an alias
+    return 0;
+  }
+  return 1;
 }
 
 int Win32FileSystem::SetCurrentDirectory(const char* path) {
   std::wstring wide;
-  return ToWidePath(path, wide) && !wide.empty() && SetCurrentDirectoryW(wide.c_str()) ? 1 : 0;
+  if (!Usable(ToWidePath(path, wide), wide)) {
+    return 0;
+  }
+  return SetCurrentDirectoryW(wide.c_str()) ? 1 : Failed();
 }
 
 int Win32FileSystem::FromWidePath(const wchar_t* wide, char* buffer, std::size_t size, bool mayAlias) {
@@ -439,11 +464,12 @@ int Win32FileSystem::ToWidePath(const char* path, std::wstring& wide) const {
 
 EntryKind Win32FileSystem::Inspect(const char* path) {
   std::wstring wide;
-  if (!ToWidePath(path, wide) || wide.empty()) {
+  if (!Usable(ToWidePath(path, wide), wide)) {
     return EntryKind::None;
   }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
+    Failed();
     return EntryKind::None;
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -453,14 +479,23 @@ EntryKind Win32FileSystem::Inspect(const char* path) {
 }
 
 std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory) {
+  // The directory checked by itself: joined to a name, a cut two-byte character at its end would
+  // take the separator for its second byte.
+  std::wstring wideDirectory;
+  if (!Usable(ToWidePath(directory, wideDirectory), wideDirectory)) {
+    return nullptr;
+  }
   static DWORD counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[16];
     TemporaryName((GetTickCount() * 2654435761u) ^ (GetCurrentProcessId() << 16) ^ ++counter, name);
     char joined[PATH_BUFFER_SIZE];
     std::wstring wide;
-    if (!JoinPath(joined, directory, name) || !ToWidePath(joined, wide)) {
+    if (!JoinPath(joined, directory, name)) {
       Win32LastError() = FileError::NameTooLong;
+      return nullptr;
+    }
+    if (!Usable(ToWidePath(joined, wide), wide)) {
       return nullptr;
     }
     // Shared with nobody but a rename; marked for deletion at once, so that nothing of it stays
@@ -491,8 +526,7 @@ int Win32FileSystem::Commit(File& file, const char* target, Replace replace) {
     Win32LastError() = FileError::Other;
     return 0;
   }
-  if (!ToWidePath(target, wideTo) || wideTo.empty()) {
-    Win32LastError() = FileError::BadName;
+  if (!Usable(ToWidePath(target, wideTo), wideTo)) {
     return 0;
   }
   const DWORD attributes = GetFileAttributesW(wideTo.c_str());
@@ -544,14 +578,23 @@ int Win32FileSystem::Commit(File& file, const char* target, Replace replace) {
 }
 
 std::unique_ptr<File> Win32FileSystem::CreateScratch(const char* directory) {
+  // The directory checked by itself: joined to a name, a cut two-byte character at its end would
+  // take the separator for its second byte.
+  std::wstring wideDirectory;
+  if (!Usable(ToWidePath(directory, wideDirectory), wideDirectory)) {
+    return nullptr;
+  }
   static DWORD counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[16];
     TemporaryName((GetTickCount() * 2246822519u) ^ (GetCurrentProcessId() << 12) ^ ++counter, name);
     char joined[PATH_BUFFER_SIZE];
     std::wstring wide;
-    if (!JoinPath(joined, directory, name) || !ToWidePath(joined, wide)) {
+    if (!JoinPath(joined, directory, name)) {
       Win32LastError() = FileError::NameTooLong;
+      return nullptr;
+    }
+    if (!Usable(ToWidePath(joined, wide), wide)) {
       return nullptr;
     }
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,

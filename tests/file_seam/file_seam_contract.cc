@@ -217,6 +217,64 @@ TEST_P(FileSeamContract, OpenTakesOnlyRegularFilesAndNamesItsErrors) {
   EXPECT_EQ(harness->HostContents("new"), "made");
 }
 
+// A path that is not valid code page 932 reaches no file: every operation fails on it and says
+// why, whatever the error of the call before it was.
+TEST_P(FileSeamContract, AnUnconvertibleNameFailsWithItsOwnError) {
+  struct Operation {
+    const char* what;
+    bool (*fails)(FileSystem& seam, const std::string& bad, const std::string& good);
+  };
+  static const Operation OPERATIONS[] = {
+      {"open to read", [](FileSystem& s, const std::string& bad, const std::string&) {
+         return s.Open(bad.c_str(), FileMode::Read) == nullptr; }},
+      {"open to create", [](FileSystem& s, const std::string& bad, const std::string&) {
+         return s.Open(bad.c_str(), FileMode::CreateNew) == nullptr; }},
+      {"remove", [](FileSystem& s, const std::string& bad, const std::string&) { return s.Remove(bad.c_str()) == 0; }},
+      {"exists", [](FileSystem& s, const std::string& bad, const std::string&) { return s.Exists(bad.c_str()) == 0; }},
+      {"directory exists", [](FileSystem& s, const std::string& bad, const std::string&) {
+         return s.DirectoryExists(bad.c_str()) == 0; }},
+      {"inspect", [](FileSystem& s, const std::string& bad, const std::string&) {
+         return s.Inspect(bad.c_str()) == EntryKind::None; }},
+      {"copy from", [](FileSystem& s, const std::string& bad, const std::string& good) {
+         return s.CopyNoReplace(bad.c_str(), (good + ".copy").c_str()) == 0; }},
+      {"copy to", [](FileSystem& s, const std::string& bad, const std::string& good) {
+         return s.CopyNoReplace(good.c_str(), bad.c_str()) == 0; }},
+      {"move from", [](FileSystem& s, const std::string& bad, const std::string& good) {
+         return s.MoveNoReplace(bad.c_str(), (good + ".moved").c_str()) == 0; }},
+      {"move to", [](FileSystem& s, const std::string& bad, const std::string& good) {
+         return s.MoveNoReplace(good.c_str(), bad.c_str()) == 0; }},
+      {"enter", [](FileSystem& s, const std::string& bad, const std::string&) {
+         return s.SetCurrentDirectory(bad.c_str()) == 0; }},
+      {"temporary in", [](FileSystem& s, const std::string& bad, const std::string&) {
+         return s.CreateTemporary(bad.c_str()) == nullptr; }},
+      {"scratch in", [](FileSystem& s, const std::string& bad, const std::string&) {
+         return s.CreateScratch(bad.c_str()) == nullptr; }},
+  };
+  // A two-byte character cut by the end of the path, and a first byte with a second byte that
+  // makes no character.
+  const std::string unconvertible[] = {"cut\x81", "bad\x81\x7f"};
+  harness->PutFile("file", "bytes");
+  const std::string good = PathOf("file");
+  for (const std::string& name : unconvertible) {
+    const std::string bad = PathOf(name);
+    for (const Operation& operation : OPERATIONS) {
+      SCOPED_TRACE(std::string(operation.what) + " " + name.substr(0, 3));
+      EXPECT_EQ(Seam().Open(PathOf("missing").c_str(), FileMode::Read), nullptr);
+      ASSERT_EQ(Seam().LastError(), FileError::NotFound);
+      EXPECT_TRUE(operation.fails(Seam(), bad, good));
+      EXPECT_EQ(Seam().LastError(), FileError::BadName);
+    }
+    SCOPED_TRACE(std::string("commit to ") + name.substr(0, 3));
+    std::unique_ptr<File> file = Temporary(Seam(), harness->Directory(), "new bytes");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(Seam().Open(PathOf("missing").c_str(), FileMode::Read), nullptr);
+    EXPECT_EQ(Seam().Commit(*file, bad.c_str(), Replace::No), 0);
+    EXPECT_EQ(Seam().LastError(), FileError::BadName);
+  }
+  EXPECT_EQ(harness->Names(), Names{"file"}) << "an operation made or moved something";
+  EXPECT_EQ(harness->HostContents("file"), "bytes");
+}
+
 TEST_P(FileSeamContract, RemoveTakesOnlyFiles) {
   harness->PutFile("file", "bytes");
   harness->PutDirectory("folder");
@@ -265,9 +323,12 @@ TEST_P(FileSeamContract, RelativePathsFollowTheCurrentDirectory) {
   // A directory that does not fit is refused, or given in a shorter form that names it (a
   // drive-style alias on Windows).
   char tiny[4];
+  EXPECT_EQ(Seam().Open(PathOf("missing").c_str(), FileMode::Read), nullptr);
   if (Seam().GetCurrentDirectory(tiny, sizeof tiny) == 1) {
     EXPECT_LT(std::strlen(tiny), sizeof tiny);
     EXPECT_EQ(Seam().Inspect(tiny), EntryKind::Directory) << tiny;
+  } else {
+    EXPECT_EQ(Seam().LastError(), FileError::NameTooLong);
   }
   EXPECT_EQ(Seam().SetCurrentDirectory(PathOf("missing").c_str()), 0);
   std::unique_ptr<File> file = Seam().Open("relative.txt", FileMode::CreateWrite);

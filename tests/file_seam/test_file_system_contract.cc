@@ -12,7 +12,11 @@ namespace {
 
 class TestFileSystemHarness : public SeamHarness {
  public:
-  TestFileSystemHarness() { seam_.AddDirectory(DIRECTORY); }
+  // Names as strict as the real seams', which cannot convert every byte string.
+  TestFileSystemHarness() {
+    seam_.RefuseUnconvertibleNames();
+    seam_.AddDirectory(DIRECTORY);
+  }
   FileSystem& Seam() override { return seam_; }
   std::string Directory() const override { return DIRECTORY; }
   void PutFile(const std::string& name, const std::string& bytes) override { seam_.AddFile(PathOf(name).c_str(), bytes); }
