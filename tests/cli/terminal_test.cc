@@ -72,6 +72,9 @@ class Terminal {
     return WaitFor(text, from, [] {});
   }
 
+  // Takes what the tool has written so far.
+  void TakeWhatIsWaiting() { Read(5); }
+
   void Type(const std::string& text) { (void)!::write(master_, text.data(), text.size()); }
 
   // Waits up to `seconds` for the tool to end, reading what it still shows; its exit status,
@@ -172,23 +175,47 @@ std::vector<std::string> ProgressDrawings(const std::string& shown) {
   return drawings;
 }
 
+// Whether the terminal ends in a progress line short of 100%, drawn after an earlier one (so
+// the tool has noted the line as shown by then): a tool held stopped there is still reading.
+bool EndsInAnUnfinishedProgressLine(const std::string& shown) {
+  std::vector<std::string> drawings = ProgressDrawings(shown);
+  std::erase(drawings, std::string());
+  if (drawings.size() < 2 || !shown.ends_with(drawings.back() + "\033[K")) return false;
+  const std::string& last = drawings.back();
+  const std::size_t percent = last.find('%');
+  if (percent == std::string::npos) return false;
+  const std::size_t number = last.find_last_of(' ', percent);
+  return number != std::string::npos && std::stoi(last.substr(number + 1, percent - number - 1)) < 100;
+}
+
 TEST_F(TerminalTest, ProgressFitsANarrowTerminalAndCtrlCClearsIt) {
-  // Enough data that the slowed-down tool is still at work when the line is first drawn: the
-  // tool runs five milliseconds in every 155, so that the line appears on a fast machine, and
-  // the wait is long enough for a loaded one.
+  // The tool runs in slices of a millisecond and is held stopped between them, so that the
+  // second after which the line is first drawn costs it only a few milliseconds of work, until
+  // a stop finds the progress line on the terminal with data still to read. Ctrl+C is typed
+  // while it is held, and it goes on only once the terminal has taken the key (its echo shows),
+  // so the signal meets it at work.
   WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"big.bin", testing::Noise(48 << 20, 5)}})));
   Terminal terminal({"test", "-j", "1", (root_ / "c.kvs").string(), "-k", "correct horse"}, 40, false);
   ASSERT_TRUE(terminal.Started());
   const auto slowly = [&] {
     ::kill(terminal.child(), SIGCONT);
-    ::usleep(5000);
+    ::usleep(1000);
     ::kill(terminal.child(), SIGSTOP);
-    ::usleep(150000);
+    ::usleep(300000);
   };
-  const bool drawn = terminal.WaitFor("%", 0, slowly, 60) && terminal.WaitFor("\033[K", 0, slowly, 60);
-  ::kill(terminal.child(), SIGCONT);
-  ASSERT_TRUE(drawn) << terminal.shown;
+  bool held = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!held && std::chrono::steady_clock::now() < deadline) {
+    slowly();
+    terminal.TakeWhatIsWaiting();
+    held = EndsInAnUnfinishedProgressLine(terminal.shown);
+  }
+  if (!held) ::kill(terminal.child(), SIGCONT);
+  ASSERT_TRUE(held) << terminal.shown;
+  const std::size_t before = terminal.shown.size();
   terminal.Type("\x03");  // Ctrl+C, through the terminal's line discipline
+  terminal.WaitFor("^C", before, [] {}, 10);
+  ::kill(terminal.child(), SIGCONT);
   EXPECT_EQ(terminal.Wait(), 128 + SIGINT) << terminal.shown;
   const std::vector<std::string> drawings = ProgressDrawings(terminal.shown);
   ASSERT_FALSE(drawings.empty()) << terminal.shown;
