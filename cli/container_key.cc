@@ -86,10 +86,7 @@ bool PadTypedKey(const std::string& typed, bool quiet, char padded[KEY_BUFFER_SI
 
 int UnlockContainer(KeySource& source, const std::string& containerPath, ContainerSession& session) {
   // However this ends, the key given with -k is wiped with the rest.
-  struct KeyWiper {
-    std::string& key;
-    ~KeyWiper() { WipeText(key); }
-  } wiper{source.key};
+  const TextWipedOnExit wiper{source.key};
   ContainerContext& context = session.context;
   if (!ReadTitle(context)) {
     std::cerr << "kovessa: " << PrintableHost(containerPath) << ": the container header is damaged\n";

@@ -190,10 +190,7 @@ struct PaddedKey {
     WipeBytes(text, sizeof text);
   }
   ~PaddedKey() { Wipe(); }
-  void Wipe() {
-    volatile std::uint8_t* wipe = bytes;
-    for (std::size_t i = 0; i < sizeof bytes; ++i) wipe[i] = 0;
-  }
+  void Wipe() { WipeBytes(bytes, sizeof bytes); }
 };
 
 class RewriterSink : public ByteSink {
@@ -209,6 +206,8 @@ class RewriterSink : public ByteSink {
 
 int RunPack(const PackOptions& options) {
   PackSettings settings;
+  // The key text, once read into the settings, is wiped however the pack ends.
+  const TextWipedOnExit keyWiper{settings.key};
   settings.compress = options.compress;
   settings.keyLength = static_cast<std::uint16_t>(options.keyLength);
   if (options.keyLength < 1 || options.keyLength > 16) {

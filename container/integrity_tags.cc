@@ -28,11 +28,6 @@ bool FinishMac(std::unique_ptr<IntegrityMac>& mac, IntegrityTag& tag) {
 
 }  // namespace
 
-IntegrityKey::~IntegrityKey() {
-  volatile std::uint8_t* wipe = bytes;
-  for (std::size_t i = 0; i < sizeof bytes; ++i) wipe[i] = 0;
-}
-
 bool DeriveIntegrityKey(IntegrityPrimitives& primitives, const std::uint8_t* salt, const std::uint8_t* paddedKey,
                         IntegrityKey& key) {
   return primitives.DeriveKey(salt, INTEGRITY_SALT_SIZE, paddedKey, 16, KEY_INFO, sizeof KEY_INFO - 1, key.bytes);

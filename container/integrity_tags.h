@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "container/integrity_record.h"
+#include "container/wipe_bytes.h"
 #include "seams/integrity_primitives.h"
 
 namespace kovessa {
@@ -27,7 +28,8 @@ constexpr std::uint64_t INTEGRITY_PIECE_SIZE = std::uint64_t{1} << 20;  // a mul
 // The key of one record, wiped when it goes.
 struct IntegrityKey {
   std::uint8_t bytes[INTEGRITY_KEY_SIZE] = {};
-  ~IntegrityKey();
+  ~IntegrityKey() { Wipe(); }
+  void Wipe() { WipeBytes(bytes, sizeof bytes); }
 };
 
 // The record key from its salt and the 16 bytes of the padded key.

@@ -21,4 +21,10 @@ inline void WipeText(std::string& text) {
   text.clear();
 }
 
+// Wipes a text (WipeText) when the scope ends, on every road out of it.
+struct TextWipedOnExit {
+  std::string& text;
+  ~TextWipedOnExit() { WipeText(text); }
+};
+
 }  // namespace kovessa

@@ -10,6 +10,7 @@
 #include "container/container_context.h"
 #include "container/lzss_decoder.h"
 #include "container/name_key.h"
+#include "container/wipe_bytes.h"
 #include "creator/ecb_encrypt.h"
 #include "creator/lzss_encoder.h"
 #include "creator/name_scramble.h"
@@ -40,17 +41,22 @@ void PutText(std::vector<std::uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
-// Keys the cipher from the key text as the reader will: padded to 16 bytes, then packed.
-void KeyCipher(const PackSettings& settings, BlowfishContext& cipher, std::uint8_t padded[KEY_BUFFER_SIZE]) {
+// Keys the cipher from the key text as the reader will (padded to 16 bytes, then packed) and
+// enciphers the padded key into the check block that ends the header.
+void KeyCipher(const std::string& key, std::uint16_t keyLength, BlowfishContext& cipher,
+               std::uint8_t checkBlock[CHECK_BLOCK_LENGTH]) {
   char text[KEY_BUFFER_SIZE] = {};
-  std::memcpy(text, settings.key.data(), settings.key.size());
+  std::memcpy(text, key.data(), key.size());
   PadKey(text);
+  std::uint8_t padded[KEY_BUFFER_SIZE];
   std::memcpy(padded, text, KEY_BUFFER_SIZE);
   std::uint8_t cipherKey[KEY_BUFFER_SIZE];
-  PackKey(cipherKey, padded, settings.keyLength);
-  BlowfishSetKey(cipher, cipherKey, settings.keyLength);
-  std::memset(text, 0, sizeof text);
-  std::memset(cipherKey, 0, sizeof cipherKey);
+  PackKey(cipherKey, padded, keyLength);
+  BlowfishSetKey(cipher, cipherKey, keyLength);
+  EncryptBuffer(cipher, padded, checkBlock, CHECK_BLOCK_LENGTH);
+  WipeBytes(text, sizeof text);
+  WipeBytes(padded, sizeof padded);
+  WipeBytes(cipherKey, sizeof cipherKey);
 }
 
 // Collects an LZSS stream into the scratch file from `start` on, in writes of kChunk bytes, and
@@ -156,7 +162,11 @@ bool ContainerPacker::Check(const PackSettings& settings, const std::vector<Pack
               " bytes, but it must fit in the first block of " + std::to_string(BLOCK_SPAN);
     return false;
   }
+  // The key is needed only here: the cipher keyed and the check block made, the packer's copy
+  // of the settings holds none of it.
+  KeyCipher(settings.key, settings.keyLength, cipher_, checkBlock_);
   settings_ = settings;
+  WipeText(settings_.key);
   files_ = files;
   return true;
 }
@@ -411,13 +421,7 @@ std::vector<std::uint8_t> ContainerPacker::BuildHeader() const {
   }
   for (std::uint32_t size : storedSizes_) PutU32(out, size);
   PutU16(out, 0);  // reservedWord
-  BlowfishContext cipher;
-  std::uint8_t padded[KEY_BUFFER_SIZE];
-  KeyCipher(settings_, cipher, padded);
-  std::uint8_t checkBlock[CHECK_BLOCK_LENGTH];
-  EncryptBuffer(cipher, padded, checkBlock, CHECK_BLOCK_LENGTH);
-  std::memset(padded, 0, sizeof padded);
-  out.insert(out.end(), checkBlock, checkBlock + CHECK_BLOCK_LENGTH);
+  out.insert(out.end(), checkBlock_, checkBlock_ + CHECK_BLOCK_LENGTH);
   return out;
 }
 
@@ -515,11 +519,6 @@ bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& in
   };
   if (!sink.Write(header_.data(), header_.size())) return refused();
 
-  BlowfishContext cipher;
-  std::uint8_t padded[KEY_BUFFER_SIZE];
-  KeyCipher(settings_, cipher, padded);
-  std::memset(padded, 0, sizeof padded);
-
   const std::uint64_t total = StreamSize();
   std::uint64_t done = header_.size();
   std::vector<std::uint8_t> chunk(kChunk);
@@ -557,7 +556,7 @@ bool ContainerPacker::WriteStream(ByteSink& sink, std::string& message, bool& in
       const std::size_t rounded = RoundUpToBlock(static_cast<std::uint32_t>(piece));
       std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(piece),
                 chunk.begin() + static_cast<std::ptrdiff_t>(rounded), 0);
-      EncryptBuffer(cipher, chunk.data(), chunk.data(), static_cast<std::uint32_t>(rounded));
+      EncryptBuffer(cipher_, chunk.data(), chunk.data(), static_cast<std::uint32_t>(rounded));
       if (!sink.Write(chunk.data(), rounded)) return refused();
       rest -= piece;
       done += rounded;

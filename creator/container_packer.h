@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "cipher/blowfish.h"
 #include "container/byte_stream.h"
+#include "container/container_context.h"
 #include "platform/pack_files.h"
 
 namespace kovessa {
@@ -88,7 +90,9 @@ class ContainerPacker {
  private:
   std::vector<std::uint8_t> BuildHeader() const;
 
-  PackSettings settings_;
+  PackSettings settings_;  // without the key, which Check wipes from it
+  BlowfishContext cipher_;  // keyed by Check; its destructor wipes the schedule
+  std::uint8_t checkBlock_[CHECK_BLOCK_LENGTH] = {};
   std::vector<PackFile> files_;
   std::vector<std::uint32_t> storedSizes_;
   std::vector<std::uint8_t> header_;

@@ -64,9 +64,17 @@ int IntegrityRecordWriter::Write(const std::uint8_t* source, std::size_t count) 
 }
 
 bool IntegrityRecordWriter::Finish(std::vector<std::uint8_t>& bytes) {
-  if (failed_ || header_.size() != headerSize_ || file_ != lengths_.size()) return false;
-  bytes = SerializeIntegrityRecord(record_);
-  if (!RecordTag(primitives_, key_, bytes, record_.recordTag)) return false;
+  bool made = !failed_ && header_.size() == headerSize_ && file_ == lengths_.size();
+  if (made) {
+    bytes = SerializeIntegrityRecord(record_);
+    made = RecordTag(primitives_, key_, bytes, record_.recordTag);
+  }
+  // The record's own tag was the key's last use. A piece's MAC still keyed (a stream cut short)
+  // goes with it, and nothing is tagged from here on.
+  tagger_.Begin(0, 0);
+  key_.Wipe();
+  failed_ = true;
+  if (!made) return false;
   std::copy(record_.recordTag.begin(), record_.recordTag.end(), bytes.end() - INTEGRITY_TAG_SIZE);
   return true;
 }

@@ -26,7 +26,8 @@ class IntegrityRecordWriter : public ByteSink {
   bool Start(const std::uint8_t* paddedKey);
   int Write(const std::uint8_t* source, std::size_t count) override;
   // Once the whole stream went through: the record's bytes. False when the library failed or
-  // the stream was not what the lengths announced.
+  // the stream was not what the lengths announced. Either way the key is wiped then: later
+  // bytes are passed on untagged.
   bool Finish(std::vector<std::uint8_t>& bytes);
 
  private:

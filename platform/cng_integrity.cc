@@ -14,8 +14,11 @@ bool Succeeded(NTSTATUS status) { return status >= 0; }
 class CngMac : public IntegrityMac {
  public:
   CngMac(BCRYPT_HASH_HANDLE hash, std::vector<UCHAR> object) : hash_(hash), object_(std::move(object)) {}
+  // The hash object's memory holds the state keyed by the key, so it is wiped once Windows
+  // has let go of it.
   ~CngMac() override {
     if (hash_ != nullptr) BCryptDestroyHash(hash_);
+    SecureZeroMemory(object_.data(), object_.size());
   }
   CngMac(const CngMac&) = delete;
   CngMac& operator=(const CngMac&) = delete;
@@ -69,6 +72,7 @@ class CngIntegrity : public IntegrityPrimitives {
     BCRYPT_HASH_HANDLE hash = nullptr;
     if (!Succeeded(BCryptCreateHash(hmac_, &hash, object.data(), static_cast<ULONG>(object.size()),
                                     const_cast<PUCHAR>(key), static_cast<ULONG>(keySize), 0))) {
+      SecureZeroMemory(object.data(), object.size());
       return nullptr;
     }
     return std::make_unique<CngMac>(hash, std::move(object));

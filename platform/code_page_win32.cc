@@ -41,8 +41,12 @@ int FromWide(unsigned codePage, const std::wstring& wide, std::string& text) {
 }
 
 int Convert(unsigned from, unsigned to, const std::string& input, std::string& output) {
+  // The text may be a key: the one copy in UTF-16 is wiped before it is freed.
   std::wstring wide;
-  if (!ToWide(from, input, wide) || !FromWide(to, wide, output)) {
+  const bool converted = ToWide(from, input, wide) && FromWide(to, wide, output);
+  SecureZeroMemory(wide.data(), wide.capacity() * sizeof(wchar_t));
+  if (!converted) {
+    SecureZeroMemory(output.data(), output.capacity());
     output.clear();
     return 0;
   }

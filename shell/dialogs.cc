@@ -60,13 +60,14 @@ int ReadKey(HWND dialog, char* key) {
     }
     i += pair ? 2 : 1;
     char bytes[8];
-    if (!SecretWideToCp932(character, bytes, sizeof bytes)) {
+    const int converted = SecretWideToCp932(character, bytes, sizeof bytes);
+    SecureZeroMemory(character, sizeof character);
+    if (!converted) {
       length = 0;
       holdable = 0;
       break;
     }
     const std::size_t size = std::strlen(bytes);
-    SecureZeroMemory(character, sizeof character);
     if (length + size > MAX_KEY_LENGTH) {
       SecureZeroMemory(bytes, sizeof bytes);
       break;
@@ -78,6 +79,14 @@ int ReadKey(HWND dialog, char* key) {
   key[length] = '\0';
   SecureZeroMemory(typed, sizeof typed);
   return holdable;
+}
+
+// Overwrites the key field's own text in place before the control frees it with the dialog.
+void OverwriteKeyField(HWND dialog) {
+  const int typed = GetWindowTextLengthW(GetDlgItem(dialog, IDC_KEY));
+  if (typed > 0) {
+    SetDlgItemTextW(dialog, IDC_KEY, std::wstring(static_cast<std::size_t>(typed), L' ').c_str());
+  }
 }
 
 // Widens the dialog, about its middle, until its caption shows whole, and moves its controls
@@ -150,11 +159,7 @@ INT_PTR CALLBACK UnlockProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         SecureZeroMemory(key, KEY_BUFFER_BYTES);
         SecureZeroMemory(container.checkBlock, sizeof container.checkBlock);
         if (verdict == KeyVerdict::Accepted) {
-          // The key field's own text is overwritten in place before the control frees it.
-          const int typed = GetWindowTextLengthW(GetDlgItem(dialog, IDC_KEY));
-          if (typed > 0) {
-            SetDlgItemTextW(dialog, IDC_KEY, std::wstring(static_cast<std::size_t>(typed), L' ').c_str());
-          }
+          OverwriteKeyField(dialog);
           EndDialog(dialog, UNLOCK_ACCEPTED);
         } else {
           StringMessageBox(dialog, IDS_WRONG_KEY, IDS_BAD_KEY, MB_ICONHAND);
@@ -162,6 +167,7 @@ INT_PTR CALLBACK UnlockProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
       }
       if (LOWORD(wParam) == IDCANCEL) {
+        OverwriteKeyField(dialog);
         EndDialog(dialog, UNLOCK_CANCELLED);
         return TRUE;
       }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "container/wipe_bytes.h"
+
 namespace kovessa {
 
 namespace {
@@ -35,6 +37,8 @@ int Convert(const char* to, const char* from, const std::string& input, std::str
   }
   iconv_close(converter);
   if (!good) {
+    // What was converted before the fault may be part of a key.
+    WipeText(result);
     return 0;
   }
   result.resize(result.size() - outLeft);
