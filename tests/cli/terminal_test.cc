@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -189,23 +191,32 @@ bool EndsInAnUnfinishedProgressLine(const std::string& shown) {
 }
 
 TEST_F(TerminalTest, ProgressFitsANarrowTerminalAndCtrlCClearsIt) {
-  // The tool runs in slices of a millisecond and is held stopped between them, so that the
-  // second after which the line is first drawn costs it only a few milliseconds of work, until
+  // The tool runs in slices of about a millisecond and is held stopped between them, so that
+  // the second after which the line is first drawn costs it only a few milliseconds of work, until
   // a stop finds the progress line on the terminal with data still to read. Ctrl+C is typed
   // while it is held, and it goes on only once the terminal has taken the key (its echo shows),
   // so the signal meets it at work.
   WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"big.bin", testing::Noise(48 << 20, 5)}})));
   Terminal terminal({"test", "-j", "1", (root_ / "c.kvs").string(), "-k", "correct horse"}, 40, false);
   ASSERT_TRUE(terminal.Started());
+  // The pause is at least 300 times the slice as it came out: on a loaded machine this process
+  // may wake late and let the tool run far longer than a millisecond.
   const auto slowly = [&] {
+    const auto start = std::chrono::steady_clock::now();
     ::kill(terminal.child(), SIGCONT);
     ::usleep(1000);
     ::kill(terminal.child(), SIGSTOP);
-    ::usleep(300000);
+    const auto ran = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ::usleep(static_cast<useconds_t>(std::clamp<std::int64_t>(300 * ran.count(), 300000, 5000000)));
+  };
+  const auto ended = [&] {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(terminal.child()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid != 0;
   };
   bool held = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!held && std::chrono::steady_clock::now() < deadline) {
+  while (!held && !ended() && std::chrono::steady_clock::now() < deadline) {
     slowly();
     terminal.TakeWhatIsWaiting();
     held = EndsInAnUnfinishedProgressLine(terminal.shown);
