@@ -196,15 +196,17 @@ TEST_F(TerminalTest, ProgressFitsANarrowTerminalAndCtrlCClearsIt) {
   // a stop finds the progress line on the terminal with data still to read. Ctrl+C is typed
   // while it is held, and it goes on only once the terminal has taken the key (its echo shows),
   // so the signal meets it at work.
-  WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"big.bin", testing::Noise(48 << 20, 5)}})));
+  WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"big.bin", testing::Noise(96 << 20, 5)}})));
   Terminal terminal({"test", "-j", "1", (root_ / "c.kvs").string(), "-k", "correct horse"}, 40, false);
   ASSERT_TRUE(terminal.Started());
   // The pause is at least 300 times the slice as it came out: on a loaded machine this process
-  // may wake late and let the tool run far longer than a millisecond.
+  // may be held up and let the tool run far longer than a millisecond.
   const auto slowly = [&] {
     const auto start = std::chrono::steady_clock::now();
     ::kill(terminal.child(), SIGCONT);
-    ::usleep(1000);
+    // Busy, not asleep: a sleeper may wake late on a loaded machine.
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1)) {
+    }
     ::kill(terminal.child(), SIGSTOP);
     const auto ran = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     ::usleep(static_cast<useconds_t>(std::clamp<std::int64_t>(300 * ran.count(), 300000, 5000000)));
