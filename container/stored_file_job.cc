@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "container/counted_source.h"
 #include "container/file_streams.h"
 #include "container/lzss_decoder.h"
 #include "container/stored_file_source.h"
@@ -10,21 +11,6 @@
 namespace kovessa {
 
 namespace {
-
-// Tells the job's caller how far the reading has come.
-class CountedSource : public DataSource {
- public:
-  CountedSource(DataSource& inner, const std::function<void(std::uint64_t)>& onRead) : inner_(inner), onRead_(onRead) {}
-  StreamStatus Read(std::uint8_t* destination, std::size_t count) override {
-    const StreamStatus status = inner_.Read(destination, count);
-    if (status == StreamStatus::Ok && onRead_) onRead_(count);
-    return status;
-  }
-
- private:
-  DataSource& inner_;
-  const std::function<void(std::uint64_t)>& onRead_;
-};
 
 // Takes the decoded bytes and keeps none of them.
 class DiscardingSink : public ByteSink {

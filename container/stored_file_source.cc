@@ -7,7 +7,10 @@
 namespace kovessa {
 
 StoredFileSource::StoredFileSource(DataSource& data, std::uint64_t size, std::uint32_t fill)
-    : data_(data), storedLeft_(size + fill), fileLeft_(size), buffer_(STORED_FILE_BUFFER_SIZE) {}
+    : data_(data),
+      storedLeft_(std::uint64_t{size} + fill),
+      fileLeft_(size),
+      buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(storedLeft_, STORED_FILE_BUFFER_SIZE))) {}
 
 StoredFileSource::~StoredFileSource() {
   WipeBytes(buffer_.data(), buffer_.size());  // it held deciphered data

@@ -2,7 +2,8 @@
 // decoder reads the file's own bytes from it, and Finish reads through whatever the decoder
 // left (the rest of the file and its fill), so the stream stands at the next file's start.
 //
-// It holds one buffer of fixed size, whatever the file's size.
+// It holds one buffer of at most a fixed size, whatever the file's size: a small file's own
+// stored size, so that many small files cost little each.
 #pragma once
 
 #include <cstddef>

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "container/byte_stream.h"
 #include "container/container_header.h"
+#include "container/counted_source.h"
 #include "container/lzss_decoder.h"
 #include "container/stored_file_job.h"
+#include "container/stored_file_source.h"
 #include "container/stream_range.h"
 #include "container/wipe_bytes.h"
 
@@ -16,63 +19,16 @@ namespace kovessa {
 
 namespace {
 
-constexpr std::size_t CHUNK = 256;
+constexpr std::size_t COPY_PIECE_SIZE = 4096;
 
-// One file's data from the deciphered stream: read in chunks, the fill dropped. Reading stops short when the stream fails; `failed` then says so.
-class DecipheredData : public ByteSource {
- public:
-  DecipheredData(DataSource& stream, const StoredFileEntry& file, std::uint64_t& passed, std::uint64_t total,
-                 const VerifyProgress& progress)
-      : stream_(stream), remaining_(StoredLength(file)), fill_(file.fill),
-        passed_(passed), total_(total), progress_(progress) {}
-
-  std::size_t Read(std::uint8_t* destination, std::size_t count) override {
-    std::size_t given = 0;
-    while (given < count) {
-      if (start_ == end_ && !NextChunk()) break;
-      const std::size_t run = std::min(count - given, end_ - start_);
-      std::copy(chunk_ + start_, chunk_ + start_ + run, destination + given);
-      start_ += run;
-      given += run;
-    }
-    return given;
-  }
-
-  // Passes the rest of the file's data, so that the next file starts at its own data.
-  void Drain() {
-    while (NextChunk()) {
-    }
-  }
-
-  bool failed() const { return failed_; }
-
- private:
-  bool NextChunk() {
-    if (remaining_ == 0 || failed_) return false;
-    const std::size_t length = remaining_ < CHUNK ? static_cast<std::size_t>(remaining_) : CHUNK;
-    if (stream_.Read(chunk_, length) != StreamStatus::Ok) {
-      failed_ = true;
-      return false;
-    }
-    start_ = 0;
-    end_ = remaining_ <= CHUNK ? length - fill_ : length;
-    remaining_ -= length;
-    passed_ += length;
-    if (progress_) progress_(passed_, total_);
-    return true;
-  }
-
-  DataSource& stream_;
-  std::uint64_t remaining_;
-  std::uint32_t fill_;
-  std::uint64_t& passed_;
-  std::uint64_t total_;
-  const VerifyProgress& progress_;
-  std::uint8_t chunk_[CHUNK];
-  std::size_t start_ = 0;
-  std::size_t end_ = 0;
-  bool failed_ = false;
-};
+// Tells `progress` of every run of stored bytes read, counted in `passed`; empty without progress.
+std::function<void(std::uint64_t)> CountInto(std::uint64_t& passed, std::uint64_t total, const VerifyProgress& progress) {
+  if (!progress) return {};
+  return [&passed, total, &progress](std::uint64_t count) {
+    passed += count;
+    progress(passed, total);
+  };
+}
 
 // Takes the decoded bytes and keeps none of them.
 class DiscardingSink : public ByteSink {
@@ -97,8 +53,8 @@ class WatchedSink : public ByteSink {
 
 // A stored file's data, as it is, to `output`.
 void CopyData(ByteSource& data, ByteSink& output) {
-  std::uint8_t piece[CHUNK];
-  for (std::size_t got = data.Read(piece, CHUNK); got > 0; got = data.Read(piece, CHUNK)) {
+  std::uint8_t piece[COPY_PIECE_SIZE];
+  for (std::size_t got = data.Read(piece, sizeof piece); got > 0; got = data.Read(piece, sizeof piece)) {
     if (!output.Write(piece, got)) break;
   }
   WipeBytes(piece, sizeof piece);  // it held deciphered data
@@ -167,19 +123,20 @@ VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::ve
   const std::unique_ptr<DataSource> stream = maker != nullptr ? maker->Make(context, instance, header.data, total)
                                                                : MakePlainDataSource(context, instance, header.data);
   std::uint64_t passed = 0;
+  const std::function<void(std::uint64_t)> onRead = CountInto(passed, total, progress);
+  CountedSource counted(*stream, onRead);
   bool streamFailed = false;
   for (int i = 0; i < header.fileCount; ++i) {
     const StoredFileEntry& entry = header.files[i];
     CheckedFile checked{entry.name, entry.size, FileReason::StreamEnded};
     if (!streamFailed) {
-      DecipheredData data(*stream, entry, passed, total, progress);
+      StoredFileSource data(counted, entry.size, entry.fill);
       bool decoded = true;
       if (header.compressed) {
         DiscardingSink sink;
         decoded = LzssDecode(data, sink, work->window) == 1;
       }
-      data.Drain();
-      streamFailed = data.failed();
+      streamFailed = data.Finish() != StreamStatus::Ok;
       checked.reason = streamFailed ? FileReason::StreamEnded : decoded ? FileReason::None : FileReason::DamagedData;
     }
     files.push_back(std::move(checked));
@@ -205,6 +162,8 @@ VerifyStatus WriteChosenFiles(ContainerContext& context, BlockSource& instance, 
   const std::unique_ptr<DataSource> stream = maker != nullptr ? maker->Make(context, instance, header.data, total)
                                                                : MakePlainDataSource(context, instance, header.data);
   std::uint64_t passed = 0;
+  const std::function<void(std::uint64_t)> onRead = CountInto(passed, total, progress);
+  CountedSource counted(*stream, onRead);
   bool streamFailed = false;
   WatchedSink watched(output);
   DiscardingSink discarded;
@@ -215,7 +174,7 @@ VerifyStatus WriteChosenFiles(ContainerContext& context, BlockSource& instance, 
     if (!streamFailed && wanted && watched.refused()) {
       checked.reason = FileReason::WriteFailed;
     } else if (!streamFailed) {
-      DecipheredData data(*stream, entry, passed, total, progress);
+      StoredFileSource data(counted, entry.size, entry.fill);
       ByteSink& sink = wanted ? static_cast<ByteSink&>(watched) : discarded;
       bool decoded = true;
       if (header.compressed) {
@@ -223,8 +182,7 @@ VerifyStatus WriteChosenFiles(ContainerContext& context, BlockSource& instance, 
       } else if (wanted) {
         CopyData(data, sink);
       }
-      data.Drain();
-      streamFailed = data.failed();
+      streamFailed = data.Finish() != StreamStatus::Ok;
       checked.reason = streamFailed              ? FileReason::StreamEnded
                        : wanted && watched.refused() ? FileReason::WriteFailed
                        : decoded                 ? FileReason::None

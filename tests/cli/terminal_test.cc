@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +73,9 @@ class Terminal {
   bool WaitFor(const std::string& text, std::size_t from = 0) {
     return WaitFor(text, from, [] {});
   }
+
+  // Takes what the tool has written so far.
+  void TakeWhatIsWaiting() { Read(5); }
 
   void Type(const std::string& text) { (void)!::write(master_, text.data(), text.size()); }
 
@@ -172,23 +177,58 @@ std::vector<std::string> ProgressDrawings(const std::string& shown) {
   return drawings;
 }
 
+// Whether the terminal ends in a progress line short of 100%, drawn after an earlier one (so
+// the tool has noted the line as shown by then): a tool held stopped there is still reading.
+bool EndsInAnUnfinishedProgressLine(const std::string& shown) {
+  std::vector<std::string> drawings = ProgressDrawings(shown);
+  std::erase(drawings, std::string());
+  if (drawings.size() < 2 || !shown.ends_with(drawings.back() + "\033[K")) return false;
+  const std::string& last = drawings.back();
+  const std::size_t percent = last.find('%');
+  if (percent == std::string::npos) return false;
+  const std::size_t number = last.find_last_of(' ', percent);
+  return number != std::string::npos && std::stoi(last.substr(number + 1, percent - number - 1)) < 100;
+}
+
 TEST_F(TerminalTest, ProgressFitsANarrowTerminalAndCtrlCClearsIt) {
-  // Enough data that the slowed-down tool is still at work when the line is first drawn: the
-  // tool runs five milliseconds in every 155, so that the line appears on a fast machine, and
-  // the wait is long enough for a loaded one.
-  WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"big.bin", testing::Noise(48 << 20, 5)}})));
+  // The tool runs in slices of about a millisecond and is held stopped between them, so that
+  // the second after which the line is first drawn costs it only a few milliseconds of work, until
+  // a stop finds the progress line on the terminal with data still to read. Ctrl+C is typed
+  // while it is held, and it goes on only once the terminal has taken the key (its echo shows),
+  // so the signal meets it at work.
+  WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"big.bin", testing::Noise(96 << 20, 5)}})));
   Terminal terminal({"test", "-j", "1", (root_ / "c.kvs").string(), "-k", "correct horse"}, 40, false);
   ASSERT_TRUE(terminal.Started());
+  // The pause is at least 300 times the slice as it came out: on a loaded machine this process
+  // may be held up and let the tool run far longer than a millisecond.
   const auto slowly = [&] {
+    const auto start = std::chrono::steady_clock::now();
     ::kill(terminal.child(), SIGCONT);
-    ::usleep(5000);
+    // Busy, not asleep: a sleeper may wake late on a loaded machine.
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1)) {
+    }
     ::kill(terminal.child(), SIGSTOP);
-    ::usleep(150000);
+    const auto ran = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ::usleep(static_cast<useconds_t>(std::clamp<std::int64_t>(300 * ran.count(), 300000, 5000000)));
   };
-  const bool drawn = terminal.WaitFor("%", 0, slowly, 60) && terminal.WaitFor("\033[K", 0, slowly, 60);
-  ::kill(terminal.child(), SIGCONT);
-  ASSERT_TRUE(drawn) << terminal.shown;
+  const auto ended = [&] {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(terminal.child()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid != 0;
+  };
+  bool held = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!held && !ended() && std::chrono::steady_clock::now() < deadline) {
+    slowly();
+    terminal.TakeWhatIsWaiting();
+    held = EndsInAnUnfinishedProgressLine(terminal.shown);
+  }
+  if (!held) ::kill(terminal.child(), SIGCONT);
+  ASSERT_TRUE(held) << terminal.shown;
+  const std::size_t before = terminal.shown.size();
   terminal.Type("\x03");  // Ctrl+C, through the terminal's line discipline
+  terminal.WaitFor("^C", before, [] {}, 10);
+  ::kill(terminal.child(), SIGCONT);
   EXPECT_EQ(terminal.Wait(), 128 + SIGINT) << terminal.shown;
   const std::vector<std::string> drawings = ProgressDrawings(terminal.shown);
   ASSERT_FALSE(drawings.empty()) << terminal.shown;
