@@ -24,7 +24,7 @@ bool AllZero(const T* values, std::size_t count) {
 }
 
 // Every place the key or something made from it can lie in a session.
-void ExpectNoKeyLeft(const ContainerSession& session) {
+void ExpectNoKeyBytes(const ContainerSession& session) {
   const ContainerContext& context = session.context;
   EXPECT_TRUE(AllZero(session.paddedKey, sizeof session.paddedKey));
   EXPECT_TRUE(AllZero(context.checkBlock, sizeof context.checkBlock));
@@ -34,7 +34,12 @@ void ExpectNoKeyLeft(const ContainerSession& session) {
   if (context.cipher.wideBoxes != nullptr) {
     EXPECT_TRUE(AllZero(context.cipher.wideBoxes.get(), BLOWFISH_BYTE_PLANE_BYTES));
   }
-  EXPECT_EQ(context.blockHandle, 0u);
+}
+
+// No key left, and the block given back: the session has ended.
+void ExpectNoKeyLeft(const ContainerSession& session) {
+  ExpectNoKeyBytes(session);
+  EXPECT_EQ(session.context.blockHandle, 0u);
 }
 
 class ThrowingUser : public ExtractionUser {
@@ -88,13 +93,8 @@ TEST_F(SessionFixture, TestLeavesNoKey) {
 // A wrong key leaves nothing of itself, and the block stays open for the next try.
 TEST_F(SessionFixture, RefusedKeyLeavesNoKey) {
   EXPECT_EQ(UnlockSession(session, "open sesame"), KeyVerdict::Rejected);
-  const ContainerContext& context = session.context;
-  EXPECT_TRUE(AllZero(session.paddedKey, sizeof session.paddedKey));
-  EXPECT_TRUE(AllZero(context.checkBlock, sizeof context.checkBlock));
-  EXPECT_TRUE(AllZero(context.cipherKey, sizeof context.cipherKey));
-  EXPECT_TRUE(AllZero(context.cipher.pArray.get(), BLOWFISH_P_WORDS));
-  EXPECT_TRUE(AllZero(context.cipher.sBoxes.get(), BLOWFISH_S_WORDS));
-  EXPECT_NE(context.blockHandle, 0u);
+  ExpectNoKeyBytes(session);
+  EXPECT_NE(session.context.blockHandle, 0u);
   EXPECT_EQ(UnlockSession(session, "Open Sesame"), KeyVerdict::Accepted);
 }
 
