@@ -49,18 +49,26 @@ watch_peak() {
   echo "$best"
 }
 ratio() { echo "scale=2; $1 / $2" | bc; }
+# milliseconds of the command given, median of three runs, with OUT emptied before each run
+# and removed after the last
+timed_extraction() {
+  local out=$1
+  shift
+  for _ in 1 2 3; do
+    rm -rf "$out"
+    local start
+    start=$(date +%s%N)
+    "$@"
+    echo $(( ($(date +%s%N) - start) / 1000000 ))
+  done | median
+  rm -rf "$out"
+}
 # milliseconds of `kovessa extract` of KIND with the options given, median of three
 linux_tool() {
   local kind=$1
   shift
-  for _ in 1 2 3; do
-    rm -rf "$work/out"
-    local start
-    start=$(date +%s%N)
-    "$build/kovessa" extract "$work/Kovessa-$kind.exe" -o "$work/out" --key-file "$work/key" -q "$@"
-    echo $(( ($(date +%s%N) - start) / 1000000 ))
-  done | median
-  rm -rf "$work/out"
+  timed_extraction "$work/out" "$build/kovessa" extract "$work/Kovessa-$kind.exe" -o "$work/out" \
+    --key-file "$work/key" -q "$@"
 }
 declare -A linux_rss
 for kind in big text; do
@@ -106,14 +114,8 @@ program() {
 console_tool() {
   local kind=$1
   shift
-  for _ in 1 2 3; do
-    rm -rf "$c/out"
-    local start
-    start=$(date +%s%N)
-    wine "$build/windows-console/kovessa.exe" extract "C:\\kv\\Kovessa-$kind.exe" -o 'C:\out' --key-file 'C:\kv\key' -q "$@"
-    echo $(( ($(date +%s%N) - start) / 1000000 ))
-  done | median
-  rm -rf "$c/out"
+  timed_extraction "$c/out" wine "$build/windows-console/kovessa.exe" extract "C:\\kv\\Kovessa-$kind.exe" \
+    -o 'C:\out' --key-file 'C:\kv\key' -q "$@"
 }
 for kind in big text; do
   p=$(program "$kind")
