@@ -18,6 +18,7 @@
 #include "shell/dialogs.h"
 #include "shell/directory_lock.h"
 #include "shell/exit_road.h"
+#include "shell/file_list.h"
 #include "shell/pictures.h"
 #include "shell/pumping_wait.h"
 #include "shell/shell_state.h"
@@ -35,16 +36,12 @@ constexpr int FILE_LIST_X = 45;
 constexpr int FILE_LIST_Y = 40;
 constexpr int FILE_LIST_WIDTH = 166;
 constexpr int FILE_LIST_HEIGHT = 150;
-constexpr WPARAM FILE_LIST_EXTENT = 700;
 // The file list's font: that of the dialogs, "ＭＳ Ｐゴシック" at 10 points.
 constexpr wchar_t LIST_FONT_FACE[] = L"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
 constexpr int LIST_FONT_POINTS = 10;
-// Room beside the widest entry, so that its last character is not cut at the edge.
-constexpr int LIST_EXTENT_MARGIN = 8;
 constexpr char LONGEST_NAME_IN_DIRECTORY[] = "XXXXXXXX.XXX";
 
 HFONT listFont = nullptr;
-LRESULT listExtent = 0;
 
 HFONT CreateListFont(HWND window) {
   HDC device = GetDC(window);
@@ -257,6 +254,7 @@ void RunExtraction(HWND window) {
   state.renameProgramWritten = 0;
   state.renameListWritten = 0;
   if (state.fileList != nullptr) {
+    ForgetFileList();
     DestroyWindow(state.fileList);
   }
   state.fileList = CreateWindowW(L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_HASSTRINGS,
@@ -272,6 +270,7 @@ void RunExtraction(HWND window) {
   ExtractionSummary summary;
   EnableCommands(window, false, false);
   const int extracted = ExtractInBackground(window, state.targetDirectory, summary) || !SomethingNotWritten(summary);
+  DrawFileList();
   const bool closeAsked = ApplyShellEvent(state.lifecycle, ShellEvent::ExtractionEnds) == ShellAction::Exit;
   EnableCommands(window, true, true);
   SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
@@ -290,6 +289,7 @@ void RunExtraction(HWND window) {
   } else if (!extracted) {
     StringMessageBox(window, IDS_WRITE_FAILED, IDS_WARNING_TITLE, MB_ICONEXCLAMATION);
     if (summary.written == 0) {
+      ForgetFileList();
       DestroyWindow(state.fileList);
       state.fileList = nullptr;
       InvalidateRect(window, nullptr, FALSE);
@@ -315,34 +315,6 @@ void EnableCommands(HWND window, bool unlock, bool about) {
   EnableMenuItem(menu, IDM_ABOUT, MF_BYCOMMAND | (about ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
   EnableMenuItem(menu, IDM_EXIT, MF_BYCOMMAND | (IsExiting(mainWindow.lifecycle) ? MF_DISABLED | MF_GRAYED : MF_ENABLED));
   DrawMenuBar(window);
-}
-
-void ResetFileList() {
-  if (mainWindow.fileList == nullptr) {
-    return;
-  }
-  SendMessageW(mainWindow.fileList, LB_RESETCONTENT, 0, 0);
-  listExtent = FILE_LIST_EXTENT;
-  SendMessageW(mainWindow.fileList, LB_SETHORIZONTALEXTENT, FILE_LIST_EXTENT, 0);
-}
-
-void AddFileListEntry(const wchar_t* text) {
-  HWND list = mainWindow.fileList;
-  if (list == nullptr) {
-    return;
-  }
-  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-  // The horizontal scroll reaches the end of the longest entry.
-  HDC device = GetDC(list);
-  HGDIOBJ previous = SelectObject(device, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-  SIZE size = {};
-  GetTextExtentPoint32W(device, text, lstrlenW(text), &size);
-  SelectObject(device, previous);
-  ReleaseDC(list, device);
-  if (size.cx + LIST_EXTENT_MARGIN > listExtent) {
-    listExtent = size.cx + LIST_EXTENT_MARGIN;
-    SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(listExtent), 0);
-  }
 }
 
 int StoreTargetDirectory(const wchar_t* directory) {
@@ -453,6 +425,12 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       mainWindow.askingOverwrite = 0;
       return answer;
     }
+    case WM_TIMER:
+      if (wParam == FILE_LIST_DRAW_TIMER) {
+        DrawFileList();
+        return 0;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_EXTRACTION_PROGRESS:
       if (IsExtracting(mainWindow.lifecycle)) {
         ShowExtractionProgress(window, wParam);

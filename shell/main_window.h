@@ -25,11 +25,6 @@ int StoreTargetDirectory(const wchar_t* directory);
 // is exiting.
 void EnableCommands(HWND window, bool unlock, bool about);
 
-// Empties the file list / adds an entry to it; its horizontal scroll always reaches the end of
-// the longest entry.
-void ResetFileList();
-void AddFileListEntry(const wchar_t* text);
-
 // The closing step of the unlock command: "BLOCK0" is open and targetDirectory is set.
 void RunExtraction(HWND window);
 

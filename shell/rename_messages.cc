@@ -6,6 +6,7 @@
 #include <string>
 
 #include "resources/resource_ids.h"
+#include "shell/file_list.h"
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
 #include "shell/string_message_box.h"
@@ -63,6 +64,7 @@ LRESULT OnRenameConflict(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   AddAtomName(lParam);
   if (!mainWindow.conflictNoticeShown) {
     mainWindow.conflictNoticeShown = 1;
+    DrawFileList();
     StringMessageBox(window, IDS_SHORT_NAME, IDS_WARNING_TITLE, MB_ICONINFORMATION);
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -75,6 +77,7 @@ LRESULT OnRenameDone(HWND window, WPARAM wParam) {
   // Left before the box: its message loop may meet further reports, which are no longer
   // this window's.
   ApplyShellEvent(mainWindow.lifecycle, ShellEvent::RenameEnds);
+  DrawFileList();
   if (!mainWindow.extractionComplete) {
     // The files of a partial extraction have their names; the unlock command stays available.
     EndSession(containerSession);

@@ -3,6 +3,7 @@ set(shell_sources
   shell_state.cc
   shell_lifecycle.cc
   main_window.cc
+  file_list.cc
   background_extraction.cc
   rename_messages.cc
   dialogs.cc

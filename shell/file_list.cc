@@ -1,0 +1,79 @@
+#include "shell/file_list.h"
+
+#include "shell/shell_state.h"
+
+namespace kovessa {
+
+namespace {
+
+constexpr WPARAM FILE_LIST_EXTENT = 700;
+// Room beside the widest entry, so that its last character is not cut at the edge.
+constexpr int LIST_EXTENT_MARGIN = 8;
+
+LRESULT listExtent = 0;
+// Set while additions wait to be drawn: the list box's redraw is off and the timer runs.
+bool drawHeld = false;
+
+// Turns the list box's redraw off until DrawFileList, which the timer calls at the latest.
+void HoldDrawing(HWND list) {
+  if (drawHeld) {
+    return;
+  }
+  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  drawHeld = true;
+  SetTimer(mainWindow.window, FILE_LIST_DRAW_TIMER, FILE_LIST_DRAW_INTERVAL, nullptr);
+}
+
+}  // namespace
+
+void ResetFileList() {
+  if (mainWindow.fileList == nullptr) {
+    return;
+  }
+  SendMessageW(mainWindow.fileList, LB_RESETCONTENT, 0, 0);
+  listExtent = FILE_LIST_EXTENT;
+  SendMessageW(mainWindow.fileList, LB_SETHORIZONTALEXTENT, FILE_LIST_EXTENT, 0);
+}
+
+void AddFileListEntry(const wchar_t* text) {
+  HWND list = mainWindow.fileList;
+  if (list == nullptr) {
+    return;
+  }
+  HoldDrawing(list);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  // The horizontal scroll reaches the end of the longest entry.
+  HDC device = GetDC(list);
+  HGDIOBJ previous = SelectObject(device, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  SIZE size = {};
+  GetTextExtentPoint32W(device, text, lstrlenW(text), &size);
+  SelectObject(device, previous);
+  ReleaseDC(list, device);
+  if (size.cx + LIST_EXTENT_MARGIN > listExtent) {
+    listExtent = size.cx + LIST_EXTENT_MARGIN;
+    SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(listExtent), 0);
+  }
+}
+
+void DrawFileList() {
+  if (!drawHeld) {
+    return;
+  }
+  KillTimer(mainWindow.window, FILE_LIST_DRAW_TIMER);
+  drawHeld = false;
+  if (mainWindow.fileList != nullptr) {
+    // Turning the redraw back on brings the scroll bars up to date; the entries are painted
+    // with the next paint.
+    SendMessageW(mainWindow.fileList, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(mainWindow.fileList, nullptr, TRUE);
+  }
+}
+
+void ForgetFileList() {
+  if (drawHeld) {
+    KillTimer(mainWindow.window, FILE_LIST_DRAW_TIMER);
+    drawHeld = false;
+  }
+}
+
+}  // namespace kovessa
