@@ -1,7 +1,5 @@
 #include "shell/clean_up.h"
 
-#include <shellapi.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,19 +77,23 @@ bool WriteRenameProgram(const char* path, const std::uint8_t* data, DWORD size) 
 }
 
 // Starts the rename program `program` with `parameters` in `directory`; the process handle, or
-// null when it could not be started.
-HANDLE StartRenameProgram(HWND window, const std::wstring& program, const std::wstring& parameters,
-                          const std::wstring& directory) {
-  SHELLEXECUTEINFOW execute = {};
-  execute.cbSize = sizeof execute;
-  execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-  execute.hwnd = window;
-  execute.lpVerb = L"open";
-  execute.lpFile = program.c_str();
-  execute.lpParameters = parameters.c_str();
-  execute.lpDirectory = directory.c_str();
-  execute.nShow = SW_SHOWNORMAL;
-  return ShellExecuteExW(&execute) ? execute.hProcess : nullptr;
+// null when it could not be started. The command line is the one the shell gives an opened
+// program, its quoted path, a blank and the parameters; the program itself is named apart, so
+// no search can start another one. (The shell's own start costs tens of milliseconds under
+// Wine, for a program of ours that needs nothing of it.)
+HANDLE StartRenameProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& directory) {
+  std::wstring commandLine = L"\"" + program + L"\" " + parameters;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
+                      &startup, &started)) {
+    return nullptr;
+  }
+  CloseHandle(started.hThread);
+  return started.hProcess;
 }
 
 void AddPath(void* context, const char* path) { static_cast<std::vector<std::string>*>(context)->emplace_back(path); }
@@ -163,7 +165,7 @@ int IsWin32Host() {
   return 0;
 }
 
-void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory) {
+void InstallRenameProgram(HINSTANCE instance, const char* directory) {
   HRSRC found = FindResourceW(instance, L"RENAME", L"EXEFILE");
   HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
   if (loaded == nullptr) {
@@ -193,7 +195,7 @@ void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory
   mainWindow.renameTag = RenameReportTag(reinterpret_cast<const std::uint16_t*>(wideDirectory.c_str()),
                                          wideDirectory.size());
   ApplyShellEvent(mainWindow.lifecycle, ShellEvent::RenameBegins);
-  if (HANDLE process = StartRenameProgram(window, program, wideDirectory, wideDirectory)) {
+  if (HANDLE process = StartRenameProgram(program, wideDirectory, wideDirectory)) {
     mainWindow.renameProgramStarted = 1;
     EndRenameProcess(false);
     mainWindow.renameProcess = process;
@@ -250,7 +252,7 @@ void DeleteWrittenFiles(HWND window) {
   std::wstring wideDirectory;
   if (mainWindow.win32Host && mainWindow.renameProgramStarted && JoinPath(program, directory, RENAME_PROGRAM_NAME) &&
       fileSystem.ToWidePath(program, wideProgram) && fileSystem.ToWidePath(directory, wideDirectory)) {
-    if (HANDLE process = StartRenameProgram(window, wideProgram, wideDirectory + L" -d", wideDirectory)) {
+    if (HANDLE process = StartRenameProgram(wideProgram, wideDirectory + L" -d", wideDirectory)) {
       // However long the wipe takes (seven passes over a large file), it is waited for.
       mainWindow.wipeWorker = process;
       PumpUntilSignalled(process, PROGRESS_TICK, progress);

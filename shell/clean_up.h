@@ -19,7 +19,7 @@ int IsWin32Host();
 // with the directory as its command line; the window then waits for its report
 // (Renaming). Ends silently when the resource is missing, the file cannot be written or
 // the start fails.
-void InstallRenameProgram(HWND window, HINSTANCE instance, const char* directory);
+void InstallRenameProgram(HINSTANCE instance, const char* directory);
 
 // Deletes what this run wrote, showing in the caption which file of how many is wiped: on a
 // 32-bit host, once the rename mode has ended, the rename program in delete mode, waited for to

@@ -283,7 +283,7 @@ void RunExtraction(HWND window) {
     // Stopped by closing: no failure is shown; the files written so far get their long names
     // (kept on No), and the exit road asks the delete question about them.
     if (summary.written > 0 && rename) {
-      InstallRenameProgram(window, state.appInstance, state.targetDirectory);
+      InstallRenameProgram(state.appInstance, state.targetDirectory);
     }
     PostMessageW(window, WM_COMMAND, IDM_EXIT, 0);
   } else if (!extracted) {
@@ -296,10 +296,10 @@ void RunExtraction(HWND window) {
     } else if (rename) {
       // The files written before the failure stay listed, get their long names and are covered
       // by the delete question at exit like those of a whole extraction.
-      InstallRenameProgram(window, state.appInstance, state.targetDirectory);
+      InstallRenameProgram(state.appInstance, state.targetDirectory);
     }
   } else if (rename) {
-    InstallRenameProgram(window, state.appInstance, state.targetDirectory);
+    InstallRenameProgram(state.appInstance, state.targetDirectory);
   } else if (!state.win32Host) {
     StringMessageBox(window, IDS_DONE, IDS_DONE_TITLE, MB_ICONINFORMATION);
     EnableMenuItem(GetMenu(window), IDM_UNLOCK, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
