@@ -5,7 +5,8 @@
 #     (the rename program included), against `kovessa extract` at its default thread count and
 #     at -j 1;
 #   - the Windows console tool kovessa.exe under Wine at its default thread count against -j 1.
-# Median of three runs each; the tools' times run from start to end. Each figure comes with the
+# Median of three runs each; the tools' times run from start to end. The program's driver looks
+# every 5 ms, so that its clock stops within a few milliseconds of the box. Each figure comes with the
 # peak resident memory of one more run (for the program, its own process, watched under its
 # driver). The program is also timed on a
 # container of one file of 1 MiB: its fixed part (the rename program's start among it).
@@ -96,7 +97,7 @@ program() {
   [ "${2:-}" = RSS ] && runs=(1) && rm -f "$work/ended" && { watch_peak "Kovessa-$1.exe" "$work/ended" >"$work/rss" & }
   for _ in "${runs[@]}"; do
     rm -rf "$c/out" && mkdir -p "$c/out"
-    wine "$c/kv/kv_driver.exe" start "C:\\kv\\Kovessa-$1.exe" 'C:\work' \
+    wine "$c/kv/kv_driver.exe" poll 5 start "C:\\kv\\Kovessa-$1.exe" 'C:\work' \
       command unlock dialog 'ﾛｯｸ解除 (Bench)' set 1000 'Bench Key 1234' press 1 gone \
       dialog @DIRECTORY_CAPTION set 1001 'C:\out' clock begin press 1 gone \
       box @IDS_DONE_TITLE @IDS_DONE ok clock end \

@@ -43,6 +43,7 @@
 //   caption-while TEXT        wait until the main window's caption begins with TEXT
 //   caption TEXT              expect the main window's caption to be TEXT
 //   clock LABEL               print "clock LABEL" and the milliseconds since the driver started
+//   poll MS                   from now on every wait looks every MS milliseconds (default 50)
 //   responsive                the main window answers a message within 500 ms
 //   signal FILE               create FILE and wait until someone removes it (screenshots)
 //   exit                      wait for the program to end with exit code 0
@@ -64,7 +65,9 @@
 namespace {
 
 constexpr DWORD WAIT_LIMIT = 60000;
-constexpr DWORD POLL = 50;
+// How long a wait sleeps between two looks; the step "poll" changes it (a benchmark looks more
+// often, so that its clock stops close to what it waits for).
+DWORD poll = 50;
 
 const std::map<std::wstring, std::wstring> STRINGS = {
     {L"IDS_BAD_KEY", L"不正な暗号鍵です"},
@@ -220,7 +223,7 @@ bool WaitFor(Test test, DWORD limit = WAIT_LIMIT) {
       // The program ended; only a test that is already true could still pass.
       return test();
     }
-    Sleep(POLL);
+    Sleep(poll);
   }
 }
 
@@ -524,6 +527,8 @@ int main() {
       if (!WaitFor([&] { return (caption = WindowText(mainWindow)).compare(0, text.size(), text) == 0; })) {
         Fail(L"the caption is [" + caption + L"]");
       }
+    } else if (step == L"poll") {
+      poll = static_cast<DWORD>(std::stoul(next()));
     } else if (step == L"clock") {
       static const DWORD started = GetTickCount();
       const std::wstring label = next();
