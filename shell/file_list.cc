@@ -11,6 +11,10 @@ constexpr WPARAM FILE_LIST_EXTENT = 700;
 constexpr int LIST_EXTENT_MARGIN = 8;
 
 LRESULT listExtent = 0;
+// Measures the entries in the list's font. A memory device context of its own, made once: the
+// list's own one would be fetched from the window system for every entry.
+HDC measuring = nullptr;
+HGDIOBJ measuredFont = nullptr;
 // Set while additions wait to be drawn: the list box's redraw is off and the timer runs.
 bool drawHeld = false;
 
@@ -22,6 +26,20 @@ void HoldDrawing(HWND list) {
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   drawHeld = true;
   SetTimer(mainWindow.window, FILE_LIST_DRAW_TIMER, FILE_LIST_DRAW_INTERVAL, nullptr);
+}
+
+// The device context that measures entries in the font `list` shows them in, or null.
+HDC MeasuringContext(HWND list) {
+  if (measuring == nullptr) {
+    measuring = CreateCompatibleDC(nullptr);
+    if (measuring == nullptr) {
+      return nullptr;
+    }
+    measuredFont = SelectObject(measuring, GetStockObject(SYSTEM_FONT));
+  }
+  auto* font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+  SelectObject(measuring, font != nullptr ? font : GetStockObject(SYSTEM_FONT));
+  return measuring;
 }
 
 }  // namespace
@@ -43,12 +61,10 @@ void AddFileListEntry(const wchar_t* text) {
   HoldDrawing(list);
   SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
   // The horizontal scroll reaches the end of the longest entry.
-  HDC device = GetDC(list);
-  HGDIOBJ previous = SelectObject(device, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
   SIZE size = {};
-  GetTextExtentPoint32W(device, text, lstrlenW(text), &size);
-  SelectObject(device, previous);
-  ReleaseDC(list, device);
+  if (HDC device = MeasuringContext(list)) {
+    GetTextExtentPoint32W(device, text, lstrlenW(text), &size);
+  }
   if (size.cx + LIST_EXTENT_MARGIN > listExtent) {
     listExtent = size.cx + LIST_EXTENT_MARGIN;
     SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(listExtent), 0);
@@ -73,6 +89,12 @@ void ForgetFileList() {
   if (drawHeld) {
     KillTimer(mainWindow.window, FILE_LIST_DRAW_TIMER);
     drawHeld = false;
+  }
+  if (measuring != nullptr) {
+    // The font goes with the window that owns it; the context holds none of it any more.
+    SelectObject(measuring, measuredFont);
+    DeleteDC(measuring);
+    measuring = nullptr;
   }
 }
 

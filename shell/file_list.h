@@ -22,7 +22,8 @@ void AddFileListEntry(const wchar_t* text);
 // shown over the list.
 void DrawFileList();
 
-// Forgets the list box: it was destroyed (a new one starts drawn, with no timer running).
+// Forgets the list box before it is destroyed, or its font (a new one starts drawn, with no
+// timer running).
 void ForgetFileList();
 
 }  // namespace kovessa

@@ -78,6 +78,7 @@ void OnDestroy(HWND window) {
   // Ran already when the exit command destroyed the window.
   RunExitRoad(window);
   EndSession(containerSession);
+  ForgetFileList();
   if (listFont != nullptr) {
     DeleteObject(listFont);
     listFont = nullptr;

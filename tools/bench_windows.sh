@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Times the Windows side under Wine against the Linux tool in the same run, on a large
 # uncompressed container and a compressed one of 64 text files (both made with `kovessa pack`):
-#   - the Windows program Kovessa.exe, from OK in the directory dialog to the completion box
-#     (the rename program included), against `kovessa extract` at its default thread count and
-#     at -j 1;
+#   - the Windows program Kovessa.exe, from OK in the directory dialog until the completion box
+#     is there (the rename program included), against `kovessa extract` at its default thread
+#     count and at -j 1;
 #   - the Windows console tool kovessa.exe under Wine at its default thread count against -j 1.
 # Median of three runs each; the tools' times run from start to end. The program's driver looks
-# every 5 ms, so that its clock stops within a few milliseconds of the box. Each figure comes with the
-# peak resident memory of one more run (for the program, its own process, watched under its
-# driver). The program is also timed on a
-# container of one file of 1 MiB: its fixed part (the rename program's start among it).
+# every 5 ms, so that its clock stops within a few milliseconds of the box. Each figure comes
+# with the peak resident memory of one more run (for the program, its own process, watched
+# under its driver). The program is also timed on a container of one file of 1 MiB: its fixed
+# part (the rename program's start among it).
 #   bash tools/bench_windows.sh [MiB]   (default 1024; BUILD=dir names the built tree)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -100,7 +100,7 @@ program() {
     wine "$c/kv/kv_driver.exe" poll 5 start "C:\\kv\\Kovessa-$1.exe" 'C:\work' \
       command unlock dialog 'ﾛｯｸ解除 (Bench)' set 1000 'Bench Key 1234' press 1 gone \
       dialog @DIRECTORY_CAPTION set 1001 'C:\out' clock begin press 1 gone \
-      box @IDS_DONE_TITLE @IDS_DONE ok clock end \
+      dialog @IDS_DONE_TITLE clock end box @IDS_DONE_TITLE @IDS_DONE ok \
       close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit |
       tr -d '\r' | awk '/^clock begin/ {b=$3} /^clock end/ {e=$3} END {print e-b}'
   done | median
