@@ -2,24 +2,21 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 
 #include "container/byte_stream.h"
 #include "container/container_header.h"
 #include "container/counted_source.h"
+#include "container/file_job_queue.h"
 #include "container/lzss_decoder.h"
 #include "container/stored_file_job.h"
 #include "container/stored_file_source.h"
 #include "container/stream_range.h"
-#include "container/wipe_bytes.h"
 
 namespace kovessa {
 
 namespace {
-
-constexpr std::size_t COPY_PIECE_SIZE = 4096;
 
 // Tells `progress` of every run of stored bytes read, counted in `passed`; empty without progress.
 std::function<void(std::uint64_t)> CountInto(std::uint64_t& passed, std::uint64_t total, const VerifyProgress& progress) {
@@ -29,12 +26,6 @@ std::function<void(std::uint64_t)> CountInto(std::uint64_t& passed, std::uint64_
     progress(passed, total);
   };
 }
-
-// Takes the decoded bytes and keeps none of them.
-class DiscardingSink : public ByteSink {
- public:
-  int Write(const std::uint8_t*, std::size_t) override { return 1; }
-};
 
 // Passes the bytes on to `output` until it refuses one write, and remembers that it did.
 class WatchedSink : public ByteSink {
@@ -51,18 +42,15 @@ class WatchedSink : public ByteSink {
   bool refused_ = false;
 };
 
-// A stored file's data, as it is, to `output`.
-void CopyData(ByteSource& data, ByteSink& output) {
-  std::uint8_t piece[COPY_PIECE_SIZE];
-  for (std::size_t got = data.Read(piece, sizeof piece); got > 0; got = data.Read(piece, sizeof piece)) {
-    if (!output.Write(piece, got)) break;
-  }
-  WipeBytes(piece, sizeof piece);  // it held deciphered data
-}
-
 struct Working {
   ContainerHeader header;
-  std::uint8_t window[LZSS_WINDOW_SIZE];
+  LzssWindow window;
+};
+
+// A file checked by a job, kept in the queue until its verdict is taken.
+struct QueuedCheck {
+  std::size_t index = 0;
+  StoredFileJob job;
 };
 
 // Every file checked by a job of its own, several at once; the verdicts taken in stored order,
@@ -72,35 +60,32 @@ void VerifyByJobs(ContainerContext& context, BlockSource& instance, const Contai
                   std::vector<CheckedFile>& files, const VerifyProgress& progress, std::uint64_t total,
                   FileJobsMaker& maker) {
   const std::unique_ptr<FileJobs> jobs = maker.Make(instance);
-  const StreamLayout layout = LayoutOfStream(context, header.data);
-  const std::vector<std::uint64_t> offsets = StoredOffsets(header);
+  FileJobQueue<QueuedCheck> queue(*jobs, context, header);
   std::atomic<std::uint64_t> passed{0};
   const std::function<void(std::uint64_t)> onRead = [&](std::uint64_t count) {
     const std::uint64_t done = passed.fetch_add(count) + count;
     progress(done, total);
   };
-  std::deque<std::unique_ptr<StoredFileJob>> running;
   bool streamFailed = false;
   auto takeOldest = [&] {
-    jobs->WaitOldest();
-    const std::unique_ptr<StoredFileJob> job = std::move(running.front());
-    running.pop_front();
-    CheckedFile& checked = files[files.size() - running.size() - 1];
-    streamFailed = streamFailed || job->stream != StreamStatus::Ok;
-    checked.reason = streamFailed ? FileReason::StreamEnded : job->complete ? FileReason::None : FileReason::DamagedData;
+    const std::unique_ptr<QueuedCheck> checked = queue.TakeOldest();
+    const StoredFileJob& job = checked->job;
+    streamFailed = streamFailed || job.stream != StreamStatus::Ok;
+    files[checked->index].reason = streamFailed ? FileReason::StreamEnded
+                                   : job.complete ? FileReason::None
+                                                  : FileReason::DamagedData;
   };
   for (int i = 0; i < header.fileCount; ++i) {
     const StoredFileEntry& entry = header.files[i];
     files.push_back(CheckedFile{entry.name, entry.size, FileReason::StreamEnded});
-    auto job = std::make_unique<StoredFileJob>(
-        StoredFileJobFor(header, i, offsets[static_cast<std::size_t>(i)], FileWork::Check));
-    if (progress) job->onRead = onRead;
-    StoredFileJob* started = job.get();
-    running.push_back(std::move(job));
-    jobs->Start([&context, &jobs, &layout, started] { RunStoredFileJob(context.cipher, jobs->Blocks(), layout, *started); });
-    while (static_cast<int>(running.size()) >= jobs->Capacity()) takeOldest();
+    auto check = std::make_unique<QueuedCheck>();
+    check->index = files.size() - 1;
+    check->job = queue.JobFor(i, FileWork::Check);
+    if (progress) check->job.onRead = onRead;
+    queue.Push(std::move(check));
+    while (queue.Full()) takeOldest();
   }
-  while (!running.empty()) takeOldest();
+  while (!queue.Empty()) takeOldest();
 }
 
 }  // namespace
@@ -131,11 +116,7 @@ VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::ve
     CheckedFile checked{entry.name, entry.size, FileReason::StreamEnded};
     if (!streamFailed) {
       StoredFileSource data(counted, entry.size, entry.fill);
-      bool decoded = true;
-      if (header.compressed) {
-        DiscardingSink sink;
-        decoded = LzssDecode(data, sink, work->window) == 1;
-      }
+      const bool decoded = PassStoredFile(data, header.compressed, nullptr, work->window) == 1;
       streamFailed = data.Finish() != StreamStatus::Ok;
       checked.reason = streamFailed ? FileReason::StreamEnded : decoded ? FileReason::None : FileReason::DamagedData;
     }
@@ -166,7 +147,6 @@ VerifyStatus WriteChosenFiles(ContainerContext& context, BlockSource& instance, 
   CountedSource counted(*stream, onRead);
   bool streamFailed = false;
   WatchedSink watched(output);
-  DiscardingSink discarded;
   for (int i = 0; i <= last; ++i) {
     const StoredFileEntry& entry = header.files[i];
     const bool wanted = chosen[static_cast<std::size_t>(i)];
@@ -175,13 +155,8 @@ VerifyStatus WriteChosenFiles(ContainerContext& context, BlockSource& instance, 
       checked.reason = FileReason::WriteFailed;
     } else if (!streamFailed) {
       StoredFileSource data(counted, entry.size, entry.fill);
-      ByteSink& sink = wanted ? static_cast<ByteSink&>(watched) : discarded;
-      bool decoded = true;
-      if (header.compressed) {
-        decoded = LzssDecode(data, sink, work->window) == 1;
-      } else if (wanted) {
-        CopyData(data, sink);
-      }
+      const bool decoded =
+          PassStoredFile(data, header.compressed, wanted ? &watched : nullptr, work->window) == 1 || !header.compressed;
       streamFailed = data.Finish() != StreamStatus::Ok;
       checked.reason = streamFailed              ? FileReason::StreamEnded
                        : wanted && watched.refused() ? FileReason::WriteFailed
