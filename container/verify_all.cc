@@ -88,39 +88,65 @@ void VerifyByJobs(ContainerContext& context, BlockSource& instance, const Contai
   while (!queue.Empty()) takeOldest();
 }
 
-}  // namespace
-
-VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::vector<CheckedFile>& files,
-                       const VerifyProgress& progress, DataSourceMaker* maker, FileJobsMaker* jobs) {
-  files.clear();
+// Reads the header of the open container into `work`.
+VerifyStatus ReadHeader(ContainerContext& context, Working& work) {
   if (context.blockHandle == 0) return VerifyStatus::NoBlock;
-  auto work = std::make_unique<Working>();
-  ContainerHeader& header = work->header;
-  if (ReadContainerHeader(context, context.nameKey, header) != HeaderStatus::Ok) {
+  if (ReadContainerHeader(context, context.nameKey, work.header) != HeaderStatus::Ok) {
     return VerifyStatus::DamagedHeader;
   }
-  const std::uint64_t total = DataLength(header);
+  return VerifyStatus::Ok;
+}
 
-  if (jobs != nullptr && DataSpreadsOverFiles(header)) {
-    VerifyByJobs(context, instance, header, files, progress, total, *jobs);
-    return VerifyStatus::Ok;
-  }
+// The files up to `last` read on one stream, in order: each one `chosen` (every one when null)
+// is checked and gets its entry in `files`, and its data, decoded, goes to `output` when there
+// is one; the others are only passed. Once `output` refuses a write nothing more is given to
+// it: that file and every later chosen one get WriteFailed.
+void CheckOnStream(ContainerContext& context, BlockSource& instance, Working& work, const VerifyProgress& progress,
+                   DataSourceMaker* maker, int last, const std::vector<bool>* chosen, ByteSink* output,
+                   std::vector<CheckedFile>& files) {
+  const ContainerHeader& header = work.header;
+  const std::uint64_t total = DataLength(header);
   const std::unique_ptr<DataSource> stream = maker != nullptr ? maker->Make(context, instance, header.data, total)
                                                                : MakePlainDataSource(context, instance, header.data);
   std::uint64_t passed = 0;
   const std::function<void(std::uint64_t)> onRead = CountInto(passed, total, progress);
   CountedSource counted(*stream, onRead);
   bool streamFailed = false;
-  for (int i = 0; i < header.fileCount; ++i) {
+  std::unique_ptr<WatchedSink> watched = output != nullptr ? std::make_unique<WatchedSink>(*output) : nullptr;
+  const auto refused = [&] { return watched != nullptr && watched->refused(); };
+  for (int i = 0; i <= last; ++i) {
     const StoredFileEntry& entry = header.files[i];
+    const bool wanted = chosen == nullptr || (*chosen)[static_cast<std::size_t>(i)];
     CheckedFile checked{entry.name, entry.size, FileReason::StreamEnded};
-    if (!streamFailed) {
+    if (!streamFailed && wanted && refused()) {
+      checked.reason = FileReason::WriteFailed;
+    } else if (!streamFailed) {
       StoredFileSource data(counted, entry.size, entry.fill);
-      const bool decoded = PassStoredFile(data, header.compressed, nullptr, work->window) == 1;
+      ByteSink* sink = wanted ? watched.get() : nullptr;
+      const bool decoded = PassStoredFile(data, header.compressed, sink, work.window) == 1 || !header.compressed;
       streamFailed = data.Finish() != StreamStatus::Ok;
-      checked.reason = streamFailed ? FileReason::StreamEnded : decoded ? FileReason::None : FileReason::DamagedData;
+      checked.reason = streamFailed              ? FileReason::StreamEnded
+                       : wanted && refused()     ? FileReason::WriteFailed
+                       : decoded                 ? FileReason::None
+                                                 : FileReason::DamagedData;
     }
-    files.push_back(std::move(checked));
+    if (wanted) files.push_back(std::move(checked));
+  }
+}
+
+}  // namespace
+
+VerifyStatus VerifyAll(ContainerContext& context, BlockSource& instance, std::vector<CheckedFile>& files,
+                       const VerifyProgress& progress, DataSourceMaker* maker, FileJobsMaker* jobs) {
+  files.clear();
+  auto work = std::make_unique<Working>();
+  const VerifyStatus status = ReadHeader(context, *work);
+  if (status != VerifyStatus::Ok) return status;
+  const ContainerHeader& header = work->header;
+  if (jobs != nullptr && DataSpreadsOverFiles(header)) {
+    VerifyByJobs(context, instance, header, files, progress, DataLength(header), *jobs);
+  } else {
+    CheckOnStream(context, instance, *work, progress, maker, header.fileCount - 1, nullptr, nullptr, files);
   }
   return VerifyStatus::Ok;
 }
@@ -129,42 +155,14 @@ VerifyStatus WriteChosenFiles(ContainerContext& context, BlockSource& instance, 
                               ByteSink& output, std::vector<CheckedFile>& files, const VerifyProgress& progress,
                               DataSourceMaker* maker) {
   files.clear();
-  if (context.blockHandle == 0) return VerifyStatus::NoBlock;
   auto work = std::make_unique<Working>();
-  ContainerHeader& header = work->header;
-  if (ReadContainerHeader(context, context.nameKey, header) != HeaderStatus::Ok) {
-    return VerifyStatus::DamagedHeader;
-  }
+  const VerifyStatus status = ReadHeader(context, *work);
+  if (status != VerifyStatus::Ok) return status;
   int last = -1;
-  for (int i = 0; i < header.fileCount; ++i) {
+  for (int i = 0; i < work->header.fileCount; ++i) {
     if (static_cast<std::size_t>(i) < chosen.size() && chosen[static_cast<std::size_t>(i)]) last = i;
   }
-  const std::uint64_t total = DataLength(header);
-  const std::unique_ptr<DataSource> stream = maker != nullptr ? maker->Make(context, instance, header.data, total)
-                                                               : MakePlainDataSource(context, instance, header.data);
-  std::uint64_t passed = 0;
-  const std::function<void(std::uint64_t)> onRead = CountInto(passed, total, progress);
-  CountedSource counted(*stream, onRead);
-  bool streamFailed = false;
-  WatchedSink watched(output);
-  for (int i = 0; i <= last; ++i) {
-    const StoredFileEntry& entry = header.files[i];
-    const bool wanted = chosen[static_cast<std::size_t>(i)];
-    CheckedFile checked{entry.name, entry.size, FileReason::StreamEnded};
-    if (!streamFailed && wanted && watched.refused()) {
-      checked.reason = FileReason::WriteFailed;
-    } else if (!streamFailed) {
-      StoredFileSource data(counted, entry.size, entry.fill);
-      const bool decoded =
-          PassStoredFile(data, header.compressed, wanted ? &watched : nullptr, work->window) == 1 || !header.compressed;
-      streamFailed = data.Finish() != StreamStatus::Ok;
-      checked.reason = streamFailed              ? FileReason::StreamEnded
-                       : wanted && watched.refused() ? FileReason::WriteFailed
-                       : decoded                 ? FileReason::None
-                                                 : FileReason::DamagedData;
-    }
-    if (wanted) files.push_back(std::move(checked));
-  }
+  CheckOnStream(context, instance, *work, progress, maker, last, &chosen, &output, files);
   return VerifyStatus::Ok;
 }
 
