@@ -159,7 +159,7 @@ TEST(NameModel, CapitalsScoreAsSmallLettersAndMixedCaseWorse) {
     return NameLogProbabilityPerByte(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
   };
   for (const Case& c : cases) {
-    EXPECT_GT(perByte(c.capitals), perByte(c.small) - 0.5) << c.capitals;
+    EXPECT_GT(perByte(c.capitals), perByte(c.small) - 0.25) << c.capitals;
     EXPECT_LT(perByte(c.mixed), perByte(c.capitals) - 0.5) << c.mixed;
     EXPECT_LT(perByte(c.mixed), perByte(c.small) - 0.5) << c.mixed;
   }
