@@ -12,9 +12,8 @@ can reach on that kind: no model knows more than the rules themselves.
 The oracle is searched exactly: a depth-first walk over the key positions, keeping only the key
 bytes under which every name still begins as the rules can make a name of its length, then the
 exact probability of each surviving key's names. Two vocabularies:
-  held-out  the words the names were drawn from (the held-out part of the word lists): the
-            bound the brief of this bench names; an oracle that knows which words were held out
-            knows more than any fair model can;
+  held-out  the words the names were drawn from (the held-out part of the word lists): an
+            oracle that knows which words were held out knows more than any fair model can;
   all       every word of the list the held-out words come from: the generator as a model that
             knows the language but not which of its words were held out would see it; this is
             what a fair recovery can reach at most.
@@ -135,8 +134,10 @@ class Cut83:
         m = letters
         total = self.total
         if cut:
-            one = self.prefix_count_at_least(word, m) / total
-            two = self.prefix_count_at_least(word, m) / total
+            # Words that begin with the m letters have at least m letters; with two words, the
+            # first may hold all m letters itself.
+            one = self.prefix[word] / total
+            two = self.prefix[word] / total
             for j in range(3, m):
                 if word[:j] in self.exact:
                     two += self.exact[word[:j]] / total * self.prefix[word[j:]] / total
@@ -145,10 +146,6 @@ class Cut83:
             two = sum(self.exact[word[:j]] * self.exact[word[j:]] for j in range(3, m - 2)) / total ** 2
         p_letters = WORD_COUNTS[1] * one + WORD_COUNTS[2] * two
         return DIGIT_COUNTS[digits] * 0.1 ** digits * p_letters * p_extension
-
-    def prefix_count_at_least(self, word, m):
-        # Words that begin with `word` (m letters) and have at least m letters.
-        return self.prefix[word]
 
     def sample(self, rng, words):
         return other.cut83(rng, words).encode("ascii")
@@ -236,7 +233,7 @@ class Office:
         return self.fits(name, len(name), len(name), group)
 
     def sample(self, rng, words):
-        return other.office(rng, [w for w in words]).encode("cp932")
+        return other.office(rng, words).encode("cp932")
 
 
 # ---- the oracle ----------------------------------------------------------------------------------
