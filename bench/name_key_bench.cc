@@ -10,7 +10,8 @@
 // It also writes containers with the build's own name key and counts how often that key is kept
 // (as `--name-key auto` and `name-key` keep it).
 //
-// Usage: name_key_bench [TRIALS] [NAME_LIST...]   (default: 300, the three lists in namekey/data)
+// Usage: name_key_bench [TRIALS] [NAME_LIST...]   (default: 300, the four lists in namekey/data)
+//        NK_SHOW=1 name_key_bench ...             also prints each name beside what came out
 //        NK_FEATURES=FILE name_key_bench ...      also writes each name's judgement, for fitting
 //                                                 the confidence (tools/name_model/fit_confidence.py)
 #include <algorithm>
@@ -171,6 +172,7 @@ ContainerEvidence WriteAndGather(const std::vector<std::string>& names, const st
 }
 
 std::FILE* features = nullptr;
+bool showNames = false;  // NK_SHOW: each name beside what came out
 
 // One trial: `containers` containers of `perContainer` names of one kind, all with one name key.
 void Trial(const std::string& kind, const std::vector<std::string>& pool, int containers, int perContainer,
@@ -193,6 +195,10 @@ void Trial(const std::string& kind, const std::vector<std::string>& pool, int co
       ++tally.names;
       tally.confidence += recovered.nameConfidence[c][n];
       tally.exact += exact ? 1 : 0;
+      if (showNames) {
+        std::printf("  %s %s -> %s\n", exact ? "=" : "x", plain[c][n].c_str(),
+                    UnscrambleWithKey(evidence[c].names[n].stored, recovered.key).c_str());
+      }
       if (features != nullptr) {
         const NameJudgement judgement = JudgeName(recovered, evidence[c].names[n]);
         std::fprintf(features, "%s\t%d\t%d\t%.6f\t%.6f\t%.3f\t%d\t%zu\t%zu\t%.6f\t%.4f\t%.4f\n", kind.c_str(),
@@ -224,8 +230,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (int i = 2; i < argc; ++i) paths.push_back(argv[i]);
   if (paths.empty()) paths = {KOVESSA_NAME_DATA "/heldout_names.txt", KOVESSA_NAME_DATA "/other_heldout_names.txt",
-                              KOVESSA_NAME_DATA "/realistic_names.txt"};
+                              KOVESSA_NAME_DATA "/realistic_names.txt",
+                              KOVESSA_NAME_DATA "/european_names.txt"};
   if (const char* path = std::getenv("NK_FEATURES")) features = std::fopen(path, "w");
+  showNames = std::getenv("NK_SHOW") != nullptr;
   std::map<std::string, std::vector<std::string>> kinds;
   for (const std::string& path : paths) {
     for (auto& [kind, names] : ReadKinds(path)) kinds[kind] = std::move(names);

@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include "container/wipe_bytes.h"
+
 namespace kovessa {
 
 FileReader::FileReader(File& file, std::size_t bufferSize) : file_(file), buffer_(bufferSize > 0 ? bufferSize : 1) {}
+
+FileReader::~FileReader() { WipeBytes(buffer_.data(), buffer_.size()); }
 
 std::size_t FileReader::Read(std::uint8_t* destination, std::size_t count) {
   std::size_t done = 0;
@@ -46,6 +50,7 @@ FileWriter::~FileWriter() {
   if (!closed_) {
     Flush();
   }
+  WipeBytes(buffer_.data(), buffer_.size());
 }
 
 int FileWriter::WriteToFile(const std::uint8_t* source, std::size_t count) {

@@ -17,6 +17,11 @@ constexpr std::size_t FILE_STREAM_BUFFER_SIZE = 64 * 1024;
 class FileReader : public ByteSource {
  public:
   explicit FileReader(File& file, std::size_t bufferSize = FILE_STREAM_BUFFER_SIZE);
+  // Wipes the buffer: it may hold deciphered data.
+  ~FileReader() override;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
   // Reads up to `count` bytes; fewer only at the file's end (or on a read error).
   std::size_t Read(std::uint8_t* destination, std::size_t count) override;
 
@@ -31,7 +36,7 @@ class FileReader : public ByteSource {
 class FileWriter : public ByteSink {
  public:
   explicit FileWriter(File& file, std::size_t bufferSize = FILE_STREAM_BUFFER_SIZE);
-  // Hands buffered bytes to the file (result ignored) unless Close ran.
+  // Hands buffered bytes to the file (result ignored) unless Close ran, and wipes the buffer.
   ~FileWriter() override;
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;

@@ -92,7 +92,9 @@ inline int ExecuteItem(std::uint64_t bits, std::uint8_t*& out, std::uint32_t& wr
 
 int LzssDecode(ByteSource& input, ByteSink& output, std::uint8_t* window) {
   std::memset(window, 0, LZSS_WINDOW_SIZE);
-  std::uint8_t block[INPUT_BLOCK];
+  // Both hold the file's data, compressed and decoded: wiped on every road out.
+  WipedBuffer<INPUT_BLOCK> inputBlock;
+  std::uint8_t* const block = inputBlock.bytes;
   std::size_t blockLength = 0;
   std::size_t next = 0;
   bool inputEnded = false;
@@ -103,7 +105,8 @@ int LzssDecode(ByteSource& input, ByteSink& output, std::uint8_t* window) {
   std::uint64_t bits = 0;
   int count = 0;
 
-  std::uint8_t buffer[HISTORY + OUTPUT_RUN + OUTPUT_SLACK];
+  WipedBuffer<HISTORY + OUTPUT_RUN + OUTPUT_SLACK> outputBuffer;
+  std::uint8_t* const buffer = outputBuffer.bytes;
   std::memset(buffer, 0, HISTORY);  // the cleared window, as history before the first byte
   std::uint8_t* const start = buffer + HISTORY;
   std::uint8_t* const flushPoint = start + OUTPUT_RUN;

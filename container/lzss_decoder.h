@@ -16,10 +16,14 @@
 #include <cstdint>
 
 #include "container/byte_stream.h"
+#include "container/wipe_bytes.h"
 
 namespace kovessa {
 
 constexpr std::size_t LZSS_WINDOW_SIZE = 4096;
+
+// A decode's window, wiped when it goes: it holds the last decoded bytes.
+using LzssWindow = WipedBuffer<LZSS_WINDOW_SIZE>;
 
 // The bit reader of the decoder: the input, the current byte and the mask of the next bit.
 // ReadBit and ReadBits fetch one input byte per 8 bits, as the stream is laid out; LzssDecode

@@ -12,6 +12,12 @@ set(container_sources
   container_header.cc
   plain_file_name.cc
   extract_all.cc
+  extraction_names.cc
+  extraction_record.cc
+  file_target.cc
+  rename_list_output.cc
+  stream_road.cc
+  job_road.cc
   file_outcome.cc
   data_source.cc
   stored_file_source.cc

@@ -4,40 +4,9 @@
 
 #include "container/counted_source.h"
 #include "container/file_streams.h"
-#include "container/lzss_decoder.h"
 #include "container/stored_file_source.h"
-#include "container/wipe_bytes.h"
 
 namespace kovessa {
-
-namespace {
-
-// Takes the decoded bytes and keeps none of them.
-class DiscardingSink : public ByteSink {
- public:
-  int Write(const std::uint8_t*, std::size_t) override { return 1; }
-};
-
-// Copies a stored (uncompressed) file's bytes; 0 when the output refuses them.
-int Copy(ByteSource& input, ByteSink& output, std::uint8_t* buffer, std::size_t size) {
-  for (;;) {
-    const std::size_t got = input.Read(buffer, size);
-    if (got == 0) return 1;
-    if (!output.Write(buffer, got)) return 0;
-  }
-}
-
-// Both hold deciphered data while the job runs.
-struct JobBuffers {
-  std::uint8_t window[LZSS_WINDOW_SIZE];
-  std::uint8_t run[FILE_STREAM_BUFFER_SIZE];
-  ~JobBuffers() {
-    WipeBytes(window, sizeof window);
-    WipeBytes(run, sizeof run);
-  }
-};
-
-}  // namespace
 
 bool DataSpreadsOverFiles(const ContainerHeader& header) {
   std::uint64_t total = 0;
@@ -76,19 +45,15 @@ void RunStoredFileJob(const BlowfishContext& cipher, BlockSource& blocks, const 
       MakeStreamRangeSource(cipher, blocks, layout, job.offset, job.work != FileWork::ReadThrough);
   CountedSource counted(*range, job.onRead);
   StoredFileSource input(counted, job.size, job.fill);
-  if (job.work != FileWork::ReadThrough) {
-    const auto buffers = std::make_unique<JobBuffers>();
-    if (job.work == FileWork::Write) {
-      FileWriter writer(*job.output);
-      const int done = job.compressed ? LzssDecode(input, writer, buffers->window)
-                                      : Copy(input, writer, buffers->run, sizeof buffers->run);
-      job.complete = !job.compressed || done;
-      job.written = writer.Close();
-      if (!job.written) job.writeError = job.files->LastError();
-    } else if (job.compressed) {
-      DiscardingSink nothing;
-      job.complete = LzssDecode(input, nothing, buffers->window) == 1;
-    }
+  if (job.work == FileWork::Write) {
+    LzssWindow window;
+    FileWriter writer(*job.output);
+    job.complete = PassStoredFile(input, job.compressed, &writer, window) == 1 || !job.compressed;
+    job.written = writer.Close();
+    if (!job.written) job.writeError = job.files->LastError();
+  } else if (job.work == FileWork::Check) {
+    LzssWindow window;
+    job.complete = PassStoredFile(input, job.compressed, nullptr, window) == 1;
   }
   // The whole stored file is read even where the decoder stopped early.
   job.stream = input.Finish();

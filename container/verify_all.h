@@ -2,8 +2,9 @@
 // and, in a compressed container, decoded, and the result is thrown away.
 //
 // Called once the key was accepted (the cipher is keyed) with "BLOCK0" open, like the
-// extraction. Memory stays fixed whatever the files' sizes: one 256-byte chunk, the LZSS window
-// (and, on other threads, the fixed buffers of each running job).
+// extraction. Memory stays fixed whatever the files' sizes: one run of a file's stored bytes
+// (at most 64 KiB), the LZSS window (and, on other threads, the fixed buffers of each running
+// job); every buffer that held deciphered data is wiped before it is freed.
 // Nothing in the format authenticates the data: a file is found damaged only when its data
 // cannot be read to its end or its compressed stream ends before its end item.
 #pragma once

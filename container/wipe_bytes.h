@@ -3,14 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace kovessa {
 
-// Through a volatile pointer, so the stores survive although the memory is freed next.
+inline void* ZeroBytes(void* bytes, std::size_t size) { return std::memset(bytes, 0, size); }
+
+// Through a volatile function pointer, so the stores survive although the memory is freed next
+// (the compiler cannot know which function it calls), at memset's speed.
 inline void WipeBytes(void* bytes, std::size_t size) {
-  volatile std::uint8_t* target = static_cast<std::uint8_t*>(bytes);
-  for (std::size_t i = 0; i < size; ++i) target[i] = 0;
+  static void* (*const volatile zero)(void*, std::size_t) = ZeroBytes;
+  if (size != 0) zero(bytes, size);
 }
 
 // Zeroes every byte of the text's buffer, its whole capacity and not only its length (a text
@@ -20,6 +24,17 @@ inline void WipeText(std::string& text) {
   WipeBytes(text.data(), text.capacity());
   text.clear();
 }
+
+// A buffer of fixed size for deciphered data, wiped when it goes, on every road out of its scope.
+template <std::size_t Size>
+struct WipedBuffer {
+  std::uint8_t bytes[Size];
+
+  WipedBuffer() = default;
+  ~WipedBuffer() { WipeBytes(bytes, Size); }
+  WipedBuffer(const WipedBuffer&) = delete;
+  WipedBuffer& operator=(const WipedBuffer&) = delete;
+};
 
 // Wipes a text (WipeText) when the scope ends, on every road out of it.
 struct TextWipedOnExit {

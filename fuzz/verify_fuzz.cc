@@ -1,6 +1,7 @@
 // Property: checking any container reads nothing outside its blocks, gives every block back,
 // gives one verdict per stored file, and once the stream has failed says of every later file
-// that the data ends before it.
+// that the data ends before it. And files checked by jobs of their own, run newest first, get
+// the same verdicts as on the one stream read in order.
 //
 // Input: byte 0 holds options (bit 0: drop the last block); the rest is the container stream,
 // cut into blocks. The cipher is keyed from the padded key "fuzz", as the key check leaves it,
@@ -13,6 +14,7 @@
 #include "container/key_check.h"
 #include "container/verify_all.h"
 #include "creator/container_writer.h"
+#include "engine/ordered_file_jobs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kovessa;
@@ -38,8 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (done < lastDone || done > total) std::abort();
     lastDone = done;
   });
+  std::vector<CheckedFile> byJobs;
+  engine::OrderedFileJobsMaker newestFirst(engine::JobOrder::NewestFirst, 3);
+  if (VerifyAll(context, source, byJobs, {}, nullptr, &newestFirst) != status) std::abort();
   CloseBlock(context);
 
+  if (byJobs.size() != files.size()) std::abort();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (byJobs[i].name != files[i].name || byJobs[i].size != files[i].size || byJobs[i].reason != files[i].reason) {
+      std::abort();
+    }
+  }
   if (source.acquireCount != source.releaseCount) std::abort();
   if ((status == VerifyStatus::Ok) != headerRead) std::abort();
   if (status != VerifyStatus::Ok) return files.empty() ? 0 : (std::abort(), 0);

@@ -2,8 +2,10 @@
 // the encoder through round trips and a parse of what it emits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -554,6 +556,31 @@ TEST(LzssEncoderTest, RefusedWriteIsReported) {
   LzssEncoder tiny(small);
   EXPECT_EQ(tiny.Add(text.data(), 10), 1);
   EXPECT_EQ(tiny.Finish(), 0);
+}
+
+}  // namespace
+}  // namespace kovessa
+
+namespace kovessa {
+namespace {
+
+// The window of a decode holds the file's last bytes: once it goes, none of them is left in
+// its memory. (The extraction and the test keep their windows in this type.)
+TEST(LzssWindowTest, HoldsNoDecodedByteOnceItGoes) {
+  Bytes text;
+  for (int i = 0; i < 6000; ++i) text.push_back(static_cast<std::uint8_t>('a' + i % 23));
+  const Bytes stream = LzssEncode(text.data(), text.size());
+  alignas(LzssWindow) std::uint8_t storage[sizeof(LzssWindow)];
+  LzssWindow* const window = new (storage) LzssWindow;
+  MemorySource input(stream);
+  MemorySink output;
+  ASSERT_EQ(LzssDecode(input, output, window->bytes), 1);
+  ASSERT_EQ(output.bytes, text);
+  // It holds the last 4096 bytes of the text.
+  ASSERT_EQ(std::count(storage, storage + sizeof storage, std::uint8_t{'a'}),
+            std::count(text.end() - LZSS_WINDOW_SIZE, text.end(), std::uint8_t{'a'}));
+  window->~LzssWindow();
+  EXPECT_TRUE(std::all_of(storage, storage + sizeof storage, [](std::uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "namekey/container_evidence.h"
 #include "namekey/file_signatures.h"
 #include "namekey/key_recovery.h"
+#include "namekey/name_model.h"
 #include "namekey/word_layer.h"
 
 namespace kovessa::namekey {
@@ -128,6 +129,9 @@ TEST(WordLayer, KnownWordsAndCutWordsScore) {
       {"INVOIC12.PDF", 3},             // an 8.3 cut: the first six letters of a word
       {"invoic12 notes.txt", 3},       // no 8.3 base: a cut word counts for nothing
       {"qzxv.txt", 0},
+      {"Rechnung 2004.pdf", 6},         // German, French and Spanish words count as English ones do
+      {"facture janvier.doc", 5 + 5},
+      {"presupuesto final.xls", 9 + 3},
       // Code page 932: the trail bytes of "議事録" (0x8B 0x63 0x8E 0x96 0x98 0x5E) hold letters.
       {"\x8B\x63\x8E\x96\x98\x5E.doc", 0},
       {"", 0},
@@ -136,6 +140,29 @@ TEST(WordLayer, KnownWordsAndCutWordsScore) {
   EXPECT_TRUE(IsKnownWord("budget"));
   EXPECT_FALSE(IsKnownWord("budgte"));
   EXPECT_TRUE(IsKnownWordStart("budg"));
+}
+
+// Names in capitals are rare among the training names; they score as their small letters do, a
+// little less, and a name whose case changes within its words scores worse than either.
+TEST(NameModel, CapitalsScoreAsSmallLettersAndMixedCaseWorse) {
+  struct Case {
+    std::string small;
+    std::string capitals;
+    std::string mixed;
+  };
+  const std::vector<Case> cases = {
+      {"invoice.pdf", "INVOICE.PDF", "INVoice.PDF"},
+      {"meeting notes.doc", "MEETING NOTES.DOC", "MEETing NOtes.doc"},
+      {"letter01.doc", "LETTER01.DOC", "LEttER01.DOC"},
+  };
+  auto perByte = [](const std::string& name) {
+    return NameLogProbabilityPerByte(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+  };
+  for (const Case& c : cases) {
+    EXPECT_GT(perByte(c.capitals), perByte(c.small) - 0.25) << c.capitals;
+    EXPECT_LT(perByte(c.mixed), perByte(c.capitals) - 0.5) << c.mixed;
+    EXPECT_LT(perByte(c.mixed), perByte(c.small) - 0.5) << c.mixed;
+  }
 }
 
 TEST(ChooseNameKey, TheKnownKeyStaysUnlessAnotherIsClearlyBetter) {

@@ -2,15 +2,20 @@
 """Writes the word table of the name model: which letter runs are words, and which are the first
 letters of a word (an 8.3 name cuts a word short), from word lists Debian ships.
 
-A word is a run of 3 to 16 ASCII letters, case folded; words with other characters are left out.
+A word is a run of 3 to 16 ASCII letters, case folded; words with other characters are left out
+(names are code page 932, which has no accented letters, so a word such as "Bureau" is kept and
+"Büro" is not).
 Words that the name lists hold out (the CRC-32 rule of make_name_lists.py) are left out too, so
 that the bench's held-out names never meet a word the table knows from the same list. The table
 is a bit set of TABLE_BITS bits with three probes per entry (FNV-1a 64 of a tag byte and the
 letters: 'w' for a whole word, 'p' for a prefix of 4 to 8 letters of a longer word); the build
-reads it as it stands and needs no word list.
+reads it as it stands and needs no word list. Prefixes come from the first list only: 8.3 names
+cut English words short; the other lists (other languages) add whole words.
 
 Usage: make_word_table.py OUT.cc WORDLIST [WORDLIST ...]
-  e.g. make_word_table.py namekey/word_table.cc /usr/share/dict/american-english
+  e.g. make_word_table.py namekey/word_table.cc /usr/share/dict/american-english \
+       /usr/share/dict/ngerman /usr/share/dict/french /usr/share/dict/spanish
+  (Debian packages wamerican, wngerman, wfrench, wspanish)
 """
 import os
 import sys
@@ -18,7 +23,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_name_lists as lists  # noqa: E402
 
-TABLE_BITS = 1 << 21
+TABLE_BITS = 1 << 23
+# The probes: three windows of the 64-bit hash (the last overlaps the second by five bits).
+PROBE_SHIFTS = (0, 23, 41)
 MIN_WORD, MAX_WORD = 3, 16
 MIN_PREFIX, MAX_PREFIX = 4, 8
 
@@ -33,7 +40,7 @@ def fnv1a(data):
 def probes(tag, letters):
     h = fnv1a(tag + letters)
     mask = TABLE_BITS - 1
-    return (h & mask, (h >> 21) & mask, (h >> 42) & mask)
+    return tuple((h >> shift) & mask for shift in PROBE_SHIFTS)
 
 
 def read_words(paths):
@@ -52,8 +59,9 @@ def read_words(paths):
 
 def main():
     out, paths = sys.argv[1], sys.argv[2:]
-    words = read_words(paths)
-    prefixes = {w[:n] for w in words for n in range(MIN_PREFIX, min(MAX_PREFIX, len(w) - 1) + 1)}
+    first = read_words(paths[:1])
+    words = first | read_words(paths[1:])
+    prefixes = {w[:n] for w in first for n in range(MIN_PREFIX, min(MAX_PREFIX, len(w) - 1) + 1)}
     bits = bytearray(TABLE_BITS // 8)
     for tag, entries in ((b"w", words), (b"p", prefixes)):
         for entry in entries:
