@@ -162,11 +162,14 @@ case_selector_unreadable() {
   check "nothing written" gone readme.txt
 }
 
+# The list is whole once the last file is written, before the extraction has ended: the unlock
+# command, available again at its end, tells that the rename mode has been started, so that
+# the close comes while it works and never stops the extraction instead.
 case_delete_mode_waited_for() {
   fresh_directories
   drive start "$KV\\Kovessa-main-renamer.exe" "$WORK" \
     command unlock dialog "$UNLOCK_MAIN" set 1000 "$MAIN_KEY" press 1 gone \
-    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone list "${MAIN_LIST[@]}" \
+    dialog @DIRECTORY_CAPTION set 1001 "$OUT" press 1 gone list "${MAIN_LIST[@]}" menu-unlock enabled \
     close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE yes exit || return 1
   check "delete mode ran to its end before the program ended, after the rename mode" \
     test -e "$(out_dir)/delete-mode.done" -a ! -e "$(out_dir)/delete-mode.no-list" &&
