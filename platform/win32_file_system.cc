@@ -235,6 +235,27 @@ std::size_t InsideDirectory(const std::wstring& directory, const wchar_t* path) 
   return path[length] == L'\0' || path[length] == L'\\' ? length : 0;
 }
 
+// A reserved device name ("NUL", "CON", "com1.txt" in any folder) has the attributes of a file,
+// but a path to it reaches the device: no file of the user's and no place to write. The system
+// turns such a path into one of the device namespace; where it does not (a later system), an
+// open handle tells a device from a file on disk.
+bool NamesADevice(const std::wstring& path) {
+  wchar_t full[MAX_PATH + 1];
+  const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH + 1, full, nullptr);
+  if (length > 4 && length <= MAX_PATH && full[0] == L'\\' && full[1] == L'\\' && full[2] == L'.' && full[3] == L'\\') {
+    return true;
+  }
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  return type != FILE_TYPE_DISK;
+}
+
 }  // namespace
 
 std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
@@ -308,7 +329,7 @@ int Win32FileSystem::Exists(const char* path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return Failed();
   }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 1 : 0;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !NamesADevice(wide) ? 1 : 0;
 }
 
 int Win32FileSystem::DirectoryExists(const char* path) {
@@ -475,7 +496,10 @@ EntryKind Win32FileSystem::Inspect(const char* path) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return EntryKind::Other;
   }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory : EntryKind::File;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return EntryKind::Directory;
+  }
+  return NamesADevice(wide) ? EntryKind::Other : EntryKind::File;
 }
 
 std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory) {

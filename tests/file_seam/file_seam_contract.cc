@@ -177,6 +177,16 @@ TEST_P(FileSeamContract, InspectNamesEveryKindAndFollowsNoLink) {
   }
 }
 
+// A device name is no file that lies there: a question to replace it would be about nothing.
+TEST_P(FileSeamContract, ADeviceNameIsNoFile) {
+  for (const std::string& name : harness->DeviceNames()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Seam().Inspect(PathOf(name).c_str()), EntryKind::Other);
+    EXPECT_EQ(Seam().Exists(PathOf(name).c_str()), 0);
+  }
+  EXPECT_EQ(harness->Names(), Names{});
+}
+
 TEST_P(FileSeamContract, OpenTakesOnlyRegularFilesAndNamesItsErrors) {
   harness->PutFile("file", "old bytes");
   harness->PutDirectory("folder");

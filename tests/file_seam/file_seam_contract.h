@@ -34,6 +34,8 @@ class SeamHarness {
   // Tells the seam never to replace the file at `name` (the input being read). False when this
   // seam has no such notion.
   virtual bool Protect(const std::string& name) = 0;
+  // Names that reach a device wherever they are put, where the host has such names.
+  virtual std::vector<std::string> DeviceNames() const { return {}; }
   // The bytes of the file at `name`, read by the host.
   virtual std::string HostContents(const std::string& name) = 0;
   // Every name in the test's directory, sorted.

@@ -41,6 +41,7 @@ class Win32HarnessBase : public SeamHarness {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   }
   bool PutFifo(const std::string&) override { return false; }  // Windows has no FIFOs in a folder
+  std::vector<std::string> DeviceNames() const override { return {"NUL", "nul.txt", "CON", "com1.log"}; }
   std::string HostContents(const std::string& name) override { return HostFileBytes(HostPath(name)); }
   std::vector<std::string> Names() override { return HostNames(root_); }
 
