@@ -18,7 +18,8 @@ const char* DescribeReason(FileReason reason) {
       return "name too long for this file system";
     case FileReason::NameNotWritable:
       return "the stored name cannot be written as it stands (control characters, a broken two-byte "
-             "character, or no name left once its directory parts are dropped)";
+             "character, no name left once its directory parts are dropped, or a name this system "
+             "cannot give a file, such as a device's)";
     case FileReason::NameTaken:
       return "another file of the container has this name";
     case FileReason::ReservedName:

@@ -65,6 +65,16 @@ bool Usable(int converted, const std::wstring& wide) {
   return false;
 }
 
+bool NamesADevice(const std::wstring& path);
+
+// As Usable, for a path that is to name a file: a device name cannot.
+bool UsableFileName(int converted, const std::wstring& wide) {
+  if (!Usable(converted, wide)) return false;
+  if (!NamesADevice(wide)) return true;
+  Win32LastError() = FileError::BadName;
+  return false;
+}
+
 // Marks the open file `handle` for deletion once its last handle is closed (or takes the mark
 // back). Returns whether the file system did it.
 bool MarkForDeletion(HANDLE handle, bool deletion) {
@@ -236,14 +246,18 @@ std::size_t InsideDirectory(const std::wstring& directory, const wchar_t* path) 
 }
 
 // A reserved device name ("NUL", "CON", "com1.txt" in any folder) has the attributes of a file,
-// but a path to it reaches the device: no file of the user's and no place to write. The system
-// turns such a path into one of the device namespace; where it does not (a later system), an
-// open handle tells a device from a file on disk.
+// but a path to it reaches the device: no file of the user's lies there, and none can be made
+// under that name. The system turns such a path into one of the device namespace; where it does
+// not (a later system), an open handle tells a device from a file on disk.
 bool NamesADevice(const std::wstring& path) {
   wchar_t full[MAX_PATH + 1];
   const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH + 1, full, nullptr);
   if (length > 4 && length <= MAX_PATH && full[0] == L'\\' && full[1] == L'\\' && full[2] == L'.' && full[3] == L'\\') {
     return true;
+  }
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
   }
   const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -260,7 +274,7 @@ bool NamesADevice(const std::wstring& path) {
 
 std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
   std::wstring wide;
-  if (!Usable(ToWidePath(path, wide), wide)) {
+  if (!UsableFileName(ToWidePath(path, wide), wide)) {
     return nullptr;
   }
   DWORD access = GENERIC_READ;
@@ -347,7 +361,7 @@ int Win32FileSystem::DirectoryExists(const char* path) {
 int Win32FileSystem::CopyNoReplace(const char* from, const char* to) {
   std::wstring wideFrom;
   std::wstring wideTo;
-  if (!Usable(ToWidePath(from, wideFrom), wideFrom) || !Usable(ToWidePath(to, wideTo), wideTo)) {
+  if (!Usable(ToWidePath(from, wideFrom), wideFrom) || !UsableFileName(ToWidePath(to, wideTo), wideTo)) {
     return 0;
   }
   return CopyFileW(wideFrom.c_str(), wideTo.c_str(), TRUE) ? 1 : Failed();
@@ -356,7 +370,7 @@ int Win32FileSystem::CopyNoReplace(const char* from, const char* to) {
 int Win32FileSystem::MoveNoReplace(const char* from, const char* to) {
   std::wstring wideFrom;
   std::wstring wideTo;
-  if (!Usable(ToWidePath(from, wideFrom), wideFrom) || !Usable(ToWidePath(to, wideTo), wideTo)) {
+  if (!Usable(ToWidePath(from, wideFrom), wideFrom) || !UsableFileName(ToWidePath(to, wideTo), wideTo)) {
     return 0;
   }
   return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_COPY_ALLOWED) ? 1 : Failed();
@@ -499,7 +513,7 @@ EntryKind Win32FileSystem::Inspect(const char* path) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return EntryKind::Directory;
   }
-  return NamesADevice(wide) ? EntryKind::Other : EntryKind::File;
+  return NamesADevice(wide) ? EntryKind::None : EntryKind::File;
 }
 
 std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory) {
@@ -550,7 +564,7 @@ int Win32FileSystem::Commit(File& file, const char* target, Replace replace) {
     Win32LastError() = FileError::Other;
     return 0;
   }
-  if (!Usable(ToWidePath(target, wideTo), wideTo)) {
+  if (!UsableFileName(ToWidePath(target, wideTo), wideTo)) {
     return 0;
   }
   const DWORD attributes = GetFileAttributesW(wideTo.c_str());

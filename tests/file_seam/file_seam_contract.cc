@@ -177,14 +177,33 @@ TEST_P(FileSeamContract, InspectNamesEveryKindAndFollowsNoLink) {
   }
 }
 
-// A device name is no file that lies there: a question to replace it would be about nothing.
-TEST_P(FileSeamContract, ADeviceNameIsNoFile) {
+// A device name is no file that lies there (a question to replace it would be about nothing),
+// and no name a file can get: making one under it fails as for any name the system cannot hold,
+// so that the caller can choose another name, and the device is never written.
+TEST_P(FileSeamContract, ADeviceNameIsNoFileAndTakesNone) {
   for (const std::string& name : harness->DeviceNames()) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Seam().Inspect(PathOf(name).c_str()), EntryKind::Other);
-    EXPECT_EQ(Seam().Exists(PathOf(name).c_str()), 0);
+    const std::string path = PathOf(name);
+    EXPECT_EQ(Seam().Inspect(path.c_str()), EntryKind::None);
+    EXPECT_EQ(Seam().Exists(path.c_str()), 0);
+    EXPECT_EQ(Seam().Open(path.c_str(), FileMode::CreateNew), nullptr);
+    EXPECT_EQ(Seam().LastError(), FileError::BadName);
+    std::unique_ptr<File> temporary = Seam().CreateTemporary(harness->Directory().c_str());
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_EQ(WriteAll(*temporary, "data"), 4u);
+    EXPECT_EQ(Seam().Commit(*temporary, path.c_str(), FileSystem::Replace::No), 0);
+    EXPECT_EQ(Seam().LastError(), FileError::BadName);
+    EXPECT_EQ(Seam().Commit(*temporary, path.c_str(), FileSystem::Replace::Yes), 0);
+    EXPECT_EQ(Seam().LastError(), FileError::BadName);
+    temporary.reset();
+    harness->PutFile("kept", "bytes");
+    EXPECT_EQ(Seam().MoveNoReplace(PathOf("kept").c_str(), path.c_str()), 0);
+    EXPECT_EQ(Seam().LastError(), FileError::BadName);
+    EXPECT_EQ(harness->HostContents("kept"), "bytes");
   }
-  EXPECT_EQ(harness->Names(), Names{});
+  if (!harness->DeviceNames().empty()) {
+    EXPECT_EQ(harness->Names(), Names{"kept"}) << "a temporary or a file was left";
+  }
 }
 
 TEST_P(FileSeamContract, OpenTakesOnlyRegularFilesAndNamesItsErrors) {
