@@ -65,16 +65,6 @@ bool Usable(int converted, const std::wstring& wide) {
   return false;
 }
 
-bool NamesADevice(const std::wstring& path);
-
-// As Usable, for a path that is to name a file: a device name cannot.
-bool UsableFileName(int converted, const std::wstring& wide) {
-  if (!Usable(converted, wide)) return false;
-  if (!NamesADevice(wide)) return true;
-  Win32LastError() = FileError::BadName;
-  return false;
-}
-
 // Marks the open file `handle` for deletion once its last handle is closed (or takes the mark
 // back). Returns whether the file system did it.
 bool MarkForDeletion(HANDLE handle, bool deletion) {
@@ -245,19 +235,19 @@ std::size_t InsideDirectory(const std::wstring& directory, const wchar_t* path) 
   return path[length] == L'\0' || path[length] == L'\\' ? length : 0;
 }
 
-// A reserved device name ("NUL", "CON", "com1.txt" in any folder) has the attributes of a file,
-// but a path to it reaches the device: no file of the user's lies there, and none can be made
-// under that name. The system turns such a path into one of the device namespace; where it does
-// not (a later system), an open handle tells a device from a file on disk.
-bool NamesADevice(const std::wstring& path) {
+// A reserved device name ("NUL", "CON", "com1.txt" in any folder) has the attributes of a file
+// (`attributes`, as GetFileAttributesW gave them for `path`), but a path to it reaches the
+// device: no file of the user's lies there, and none can be made under that name. The system
+// turns such a path into one of the device namespace; where it does not (a later system), an
+// open handle tells a device from a file on disk. Nothing is asked where nothing lies.
+bool NamesADevice(const std::wstring& path, DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
   wchar_t full[MAX_PATH + 1];
   const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH + 1, full, nullptr);
   if (length > 4 && length <= MAX_PATH && full[0] == L'\\' && full[1] == L'\\' && full[2] == L'.' && full[3] == L'\\') {
     return true;
-  }
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return false;
   }
   const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -270,11 +260,23 @@ bool NamesADevice(const std::wstring& path) {
   return type != FILE_TYPE_DISK;
 }
 
+// Fails with BadName when `path` names a device (see NamesADevice), which no file can be made at.
+bool RefuseDeviceName(const std::wstring& path, DWORD attributes) {
+  if (!NamesADevice(path, attributes)) return false;
+  Win32LastError() = FileError::BadName;
+  return true;
+}
+
+// As Usable, for a path that is to name a file.
+bool UsableFileName(int converted, const std::wstring& wide) {
+  return Usable(converted, wide) && !RefuseDeviceName(wide, GetFileAttributesW(wide.c_str()));
+}
+
 }  // namespace
 
 std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
   std::wstring wide;
-  if (!UsableFileName(ToWidePath(path, wide), wide)) {
+  if (!Usable(ToWidePath(path, wide), wide)) {
     return nullptr;
   }
   DWORD access = GENERIC_READ;
@@ -313,6 +315,9 @@ std::unique_ptr<File> Win32FileSystem::Open(const char* path, FileMode mode) {
     Win32LastError() = FileError::NotRegular;
     return nullptr;
   }
+  if (RefuseDeviceName(wide, attributes)) {
+    return nullptr;
+  }
   HANDLE handle = CreateFileW(wide.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -343,7 +348,7 @@ int Win32FileSystem::Exists(const char* path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return Failed();
   }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !NamesADevice(wide) ? 1 : 0;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !NamesADevice(wide, attributes) ? 1 : 0;
 }
 
 int Win32FileSystem::DirectoryExists(const char* path) {
@@ -513,7 +518,7 @@ EntryKind Win32FileSystem::Inspect(const char* path) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return EntryKind::Directory;
   }
-  return NamesADevice(wide) ? EntryKind::None : EntryKind::File;
+  return NamesADevice(wide, attributes) ? EntryKind::None : EntryKind::File;
 }
 
 std::unique_ptr<File> Win32FileSystem::CreateTemporary(const char* directory) {
@@ -564,10 +569,13 @@ int Win32FileSystem::Commit(File& file, const char* target, Replace replace) {
     Win32LastError() = FileError::Other;
     return 0;
   }
-  if (!UsableFileName(ToWidePath(target, wideTo), wideTo)) {
+  if (!Usable(ToWidePath(target, wideTo), wideTo)) {
     return 0;
   }
   const DWORD attributes = GetFileAttributesW(wideTo.c_str());
+  if (RefuseDeviceName(wideTo, attributes)) {
+    return 0;
+  }
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     Win32LastError() = replace == Replace::Yes ? FileError::NotRegular : FileError::Exists;
