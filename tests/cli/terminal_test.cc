@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,15 +191,10 @@ bool EndsInAnUnfinishedProgressLine(const std::string& shown) {
   return number != std::string::npos && std::stoi(last.substr(number + 1, percent - number - 1)) < 100;
 }
 
-TEST_F(TerminalTest, ProgressFitsANarrowTerminalAndCtrlCClearsIt) {
-  // The tool runs in slices of about a millisecond and is held stopped between them, so that
-  // the second after which the line is first drawn costs it only a few milliseconds of work, until
-  // a stop finds the progress line on the terminal with data still to read. Ctrl+C is typed
-  // while it is held, and it goes on only once the terminal has taken the key (its echo shows),
-  // so the signal meets it at work.
-  WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"big.bin", testing::Noise(96 << 20, 5)}})));
-  Terminal terminal({"test", "-j", "1", (root_ / "c.kvs").string(), "-k", "correct horse"}, 40, false);
-  ASSERT_TRUE(terminal.Started());
+// Runs the tool of `terminal` in slices of about a millisecond, held stopped between them, until
+// a stop finds an unfinished progress line on the terminal (true; the tool is left stopped) or
+// the tool ends (false).
+bool HoldWhileAtWork(Terminal& terminal) {
   // The pause is at least 300 times the slice as it came out: on a loaded machine this process
   // may be held up and let the tool run far longer than a millisecond.
   const auto slowly = [&] {
@@ -216,14 +212,37 @@ TEST_F(TerminalTest, ProgressFitsANarrowTerminalAndCtrlCClearsIt) {
     return ::waitid(P_PID, static_cast<id_t>(terminal.child()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
            info.si_pid != 0;
   };
-  bool held = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!held && !ended() && std::chrono::steady_clock::now() < deadline) {
+  while (!ended() && std::chrono::steady_clock::now() < deadline) {
     slowly();
     terminal.TakeWhatIsWaiting();
-    held = EndsInAnUnfinishedProgressLine(terminal.shown);
+    if (EndsInAnUnfinishedProgressLine(terminal.shown)) return true;
   }
-  if (!held) ::kill(terminal.child(), SIGCONT);
+  return false;
+}
+
+TEST_F(TerminalTest, ProgressFitsANarrowTerminalAndCtrlCClearsIt) {
+  // The tool runs in slices of about a millisecond and is held stopped between them, so that
+  // the second after which the line is first drawn costs it only a few milliseconds of work, until
+  // a stop finds the progress line on the terminal with data still to read. Ctrl+C is typed
+  // while it is held, and it goes on only once the terminal has taken the key (its echo shows),
+  // so the signal meets it at work.
+  WriteAll(root_ / "c.kvs", WriteContainerStream(Recipe({{"big.bin", testing::Noise(96 << 20, 5)}})));
+  // Where this process is held up for the whole of a run on a loaded machine, the tool ends
+  // before any stop finds it at work: it is run again then, a few times at most.
+  std::unique_ptr<Terminal> run;
+  bool held = false;
+  for (int attempt = 0; attempt < 4 && !held; ++attempt) {
+    run = std::make_unique<Terminal>(
+        std::vector<std::string>{"test", "-j", "1", (root_ / "c.kvs").string(), "-k", "correct horse"}, 40, false);
+    ASSERT_TRUE(run->Started());
+    held = HoldWhileAtWork(*run);
+    if (!held) {
+      ::kill(run->child(), SIGCONT);
+      run->Wait();
+    }
+  }
+  Terminal& terminal = *run;
   ASSERT_TRUE(held) << terminal.shown;
   const std::size_t before = terminal.shown.size();
   terminal.Type("\x03");  // Ctrl+C, through the terminal's line discipline
