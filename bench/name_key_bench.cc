@@ -14,6 +14,7 @@
 //        NK_SHOW=1 name_key_bench ...             also prints each name beside what came out
 //        NK_FEATURES=FILE name_key_bench ...      also writes each name's judgement, for fitting
 //                                                 the confidence (tools/name_model/fit_confidence.py)
+//        NK_SINGLE=1 name_key_bench ...           single containers only (a third of the time)
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -234,6 +235,7 @@ int main(int argc, char** argv) {
                               KOVESSA_NAME_DATA "/european_names.txt"};
   if (const char* path = std::getenv("NK_FEATURES")) features = std::fopen(path, "w");
   showNames = std::getenv("NK_SHOW") != nullptr;
+  const bool singleOnly = std::getenv("NK_SINGLE") != nullptr;
   std::map<std::string, std::vector<std::string>> kinds;
   for (const std::string& path : paths) {
     for (auto& [kind, names] : ReadKinds(path)) kinds[kind] = std::move(names);
@@ -257,6 +259,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::size_t> falselyKept;
   for (const auto& [kind, pool] : kinds) {
     for (const Setting& setting : {Setting{"1 container x 3", 1, 3}, Setting{"pool 5 x 3", 5, 3}}) {
+      if (singleOnly && setting.containers > 1) continue;
       for (bool withKeys : {false, true}) {
         std::mt19937 random(12345);
         Tally tally;

@@ -122,24 +122,32 @@ TEST(WordLayer, KnownWordsAndCutWordsScore) {
     std::string name;
     double score;
   };
+  constexpr double COMMON = COMMON_WORD_POINTS;
   const std::vector<Case> cases = {
-      {"quarterly sales.xls", 7 + 3},  // "quarterly" and "sales"; the extension is no word
-      {"quartosly sages.xls", 3},      // "sages" only
-      {"QuarterlySales.doc", 7 + 3},   // camel case splits
-      {"INVOIC12.PDF", 3},             // an 8.3 cut: the first six letters of a word
-      {"invoic12 notes.txt", 3},       // no 8.3 base: a cut word counts for nothing
+      {"quarterly sales.xls", (7 + 3) * COMMON},  // "quarterly" and "sales"; the extension is no word
+      {"quartosly sages.xls", 3 * COMMON},        // "sages" only
+      {"QuarterlySales.doc", (7 + 3) * COMMON},   // camel case splits
+      {"price.xls", 3 * COMMON},                  // a common word weighs more than a rarer one
+      {"panne.xls", 3},                           // a word, of French
+      {"INVOIC12.PDF", 3},                        // an 8.3 cut: the first six letters of a word
+      {"invoic12 notes.txt", 3 * COMMON},         // no 8.3 base: a cut word counts for nothing
       {"qzxv.txt", 0},
-      {"Rechnung 2004.pdf", 6},         // German, French and Spanish words count as English ones do
+      {"Rechnung 2004.pdf", 6},  // German, French and Spanish words count as English ones do
       {"facture janvier.doc", 5 + 5},
-      {"presupuesto final.xls", 9 + 3},
+      {"presupuesto final.xls", 9 + 3 * COMMON},
       // Code page 932: the trail bytes of "議事録" (0x8B 0x63 0x8E 0x96 0x98 0x5E) hold letters.
       {"\x8B\x63\x8E\x96\x98\x5E.doc", 0},
       {"", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(WordScoreOf(c.name), c.score) << c.name;
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(WordScoreOf(c.name), c.score) << c.name;
   EXPECT_TRUE(IsKnownWord("budget"));
   EXPECT_FALSE(IsKnownWord("budgte"));
   EXPECT_TRUE(IsKnownWordStart("budg"));
+  EXPECT_TRUE(IsCommonWord("budget"));
+  EXPECT_TRUE(IsKnownWord("fax"));  // of the larger English list only
+  EXPECT_FALSE(IsCommonWord("fax"));
+  EXPECT_FALSE(IsCommonWord("panne"));
+  EXPECT_FALSE(IsCommonWord("budgte"));
 }
 
 // Names in capitals are rare among the training names; they score as their small letters do, a
