@@ -8,6 +8,7 @@ namespace kovessa {
 namespace {
 
 constexpr std::uint32_t kMaxSections = 96;
+constexpr std::uint64_t kFilePage = 4096;
 constexpr const char kOldSectionName[8] = {'.', 'o', 'l', 'd', 'r', 's', 'r', 'c'};
 constexpr const char kSectionName[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
 
@@ -154,7 +155,11 @@ bool LocatePeResourceSection(const PeImage& image, const PeSectionPlacement& pla
       imageEnd = std::max(imageEnd, static_cast<std::uint64_t>(other.virtualAddress) + Extent(other));
     }
     virtualAddress = AlignUp(imageEnd, placement.sectionAlignment);
-    section.rawOffset = AlignUp(placement.moveOverlay ? placement.overlayStart : stubSize, placement.fileAlignment);
+    // Its bytes start on a page of the file, so that a loader that maps files by pages (Wine
+    // does, where the offset allows) maps the section instead of reading all of it, the whole
+    // container, at the program's start.
+    section.rawOffset = AlignUp(placement.moveOverlay ? placement.overlayStart : stubSize,
+                                std::max<std::uint64_t>(placement.fileAlignment, kFilePage));
   }
   section.size = size;
   section.rawSize = AlignUp(size, placement.fileAlignment);

@@ -8,8 +8,9 @@
 # Median of three runs each; the tools' times run from start to end. The program's driver looks
 # every 5 ms, so that its clock stops within a few milliseconds of the box. Each figure comes
 # with the peak resident memory of one more run (for the program, its own process, watched
-# under its driver). The program is also timed on a container of one file of 1 MiB: its fixed
-# part (the rename program's start among it).
+# under its driver), and the time from the program's start until its window is there. The
+# program is also timed on a container of one file of 1 MiB: its fixed part (the rename
+# program's start among it).
 #   bash tools/bench_windows.sh [MiB]   (default 1024; BUILD=dir names the built tree)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -97,12 +98,13 @@ program() {
   [ "${2:-}" = RSS ] && runs=(1) && rm -f "$work/ended" && { watch_peak "Kovessa-$1.exe" "$work/ended" >"$work/rss" & }
   for _ in "${runs[@]}"; do
     rm -rf "$c/out" && mkdir -p "$c/out"
-    wine "$c/kv/kv_driver.exe" poll 5 start "C:\\kv\\Kovessa-$1.exe" 'C:\work' \
+    wine "$c/kv/kv_driver.exe" poll 5 clock launch start "C:\\kv\\Kovessa-$1.exe" 'C:\work' clock window \
       command unlock dialog 'ﾛｯｸ解除 (Bench)' set 1000 'Bench Key 1234' press 1 gone \
       dialog @DIRECTORY_CAPTION set 1001 'C:\out' clock begin press 1 gone \
       dialog @IDS_DONE_TITLE clock end box @IDS_DONE_TITLE @IDS_DONE ok \
       close box @IDS_DELETE_TITLE @IDS_CONFIRM_DELETE no exit |
-      tr -d '\r' | awk '/^clock begin/ {b=$3} /^clock end/ {e=$3} END {print e-b}'
+      tr -d '\r' | awk -v starts="$work/start-$1" '/^clock launch/ {l=$3} /^clock window/ {w=$3}
+        /^clock begin/ {b=$3} /^clock end/ {e=$3} END {print e-b; print w-l >>starts}'
   done | median
   if [ "${2:-}" = RSS ]; then
     touch "$work/ended"
@@ -121,11 +123,11 @@ console_tool() {
 for kind in big text; do
   p=$(program "$kind")
   p_rss=$(program "$kind" RSS 2>&1 >/dev/null)
-  echo "$kind, ${size} MiB: Kovessa.exe under Wine ${p} ms (peak RSS ${p_rss} KiB); kovessa extract ${linux_default[$kind]} ms" \
+  echo "$kind, ${size} MiB: Kovessa.exe under Wine ${p} ms (its window $(median <"$work/start-$kind") ms after its start; peak RSS ${p_rss} KiB); kovessa extract ${linux_default[$kind]} ms" \
     "(-j 1 ${linux_one[$kind]} ms; peak RSS ${linux_rss[$kind]} KiB): $(ratio "$p" "${linux_default[$kind]}") x the tool's default," \
     "$(ratio "$p" "${linux_one[$kind]}") x its -j 1"
 done
-echo "tiny, 1 MiB: Kovessa.exe under Wine $(program tiny) ms"
+echo "tiny, 1 MiB: Kovessa.exe under Wine $(program tiny) ms (its window $(median <"$work/start-tiny") ms after its start)"
 
 if [ -f "$build/windows-console/kovessa.exe" ]; then
   for kind in big text; do

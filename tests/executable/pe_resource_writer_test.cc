@@ -266,6 +266,7 @@ TEST(PeResourceWriterTest, AppendsANewSectionMovesTheOverlayBehindItAndZeroesThe
   EXPECT_TRUE(std::equal(stub.begin() + static_cast<std::ptrdiff_t>(overlayAt - 0x200), stub.begin() + static_cast<std::ptrdiff_t>(overlayAt),
                          out.bytes.begin() + static_cast<std::ptrdiff_t>(overlayAt - 0x200)));
   const PeSection& added = image.sections.back();
+  EXPECT_EQ(added.rawOffset % 4096, 0u) << "the new section's bytes start on a page of the file";
   ASSERT_EQ(out.bytes.size(), added.rawOffset + added.rawSize + overlay.size());
   EXPECT_TRUE(std::equal(overlay.begin(), overlay.end(), out.bytes.end() - static_cast<std::ptrdiff_t>(overlay.size())));
   EXPECT_EQ(Get32(out.bytes, symbolTable), added.rawOffset + added.rawSize + 5);
