@@ -24,31 +24,34 @@ cc32=i686-w64-mingw32-gcc
 cxx32=i686-w64-mingw32-g++-posix
 cxx64=x86_64-w64-mingw32-g++-posix
 
-# The small programs: STEPS says how far each goes.
+# The small programs: PROBE says what each does after its start, BROADCASTS how many posts to
+# HWND_BROADCAST the last kind makes.
 cat >"$work/step.c" <<'EOF'
 #include <windows.h>
+enum { NOTHING, REGISTER, DESKTOP, TARGETED, BROADCAST };
 int WINAPI WinMain(HINSTANCE a, HINSTANCE b, LPSTR c, int d) {
   int i;
   UINT message;
-  if (STEPS < 1) return 0;
+  if (PROBE == NOTHING) return 0;
   message = RegisterWindowMessageA("KOVESSA_COST_PROBE");
-  if (STEPS == 2) return GetDesktopWindow() == 0;
-  if (STEPS == 3) {
+  if (PROBE == DESKTOP) return GetDesktopWindow() == 0;
+  if (PROBE == TARGETED) {
     HWND tray = FindWindowA("Shell_TrayWnd", 0);
     if (tray != 0) PostMessageA(tray, message, 0, 0);
-    return 0;
   }
-  for (i = 0; i < STEPS - 3; ++i) PostMessageA(HWND_BROADCAST, message, 0, 0);
+  if (PROBE == BROADCAST) {
+    for (i = 0; i < BROADCASTS; ++i) PostMessageA(HWND_BROADCAST, message, 0, 0);
+  }
   return 0;
 }
 EOF
-build_step() { "$cc32" -O2 -mwindows -DSTEPS="$2" -o "$work/$1.exe" "$work/step.c"; }
-build_step empty 0
-build_step register 1
-build_step desktop 2
-build_step targeted 3
-build_step broadcast1 4
-build_step broadcast64 67
+build_step() { "$cc32" -O2 -mwindows -DPROBE="$2" -DBROADCASTS="${3:-0}" -o "$work/$1.exe" "$work/step.c"; }
+build_step empty NOTHING
+build_step register REGISTER
+build_step desktop DESKTOP
+build_step targeted TARGETED
+build_step broadcast1 BROADCAST 1
+build_step broadcast64 BROADCAST 64
 
 # Starts PROGRAM (with its command line and working directory) nine times, each to its end,
 # and prints the median milliseconds; "suspended" starts it suspended, waits 300 ms, and
